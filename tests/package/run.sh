@@ -11,31 +11,43 @@ work=$(mktemp -d /tmp/stblc-package-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-cp -r "$source/examples" "$work/examples"
-cmake -S "$work/examples/consumer" -B "$work/consumer" \
-  -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/consumer" >/dev/null
 
-show() { "$work/consumer/show_text" "$work/consumer/strings.stbl" "$1"; }
-check() {
-  local got
-  got=$(show "$1")
-  if [ "$got" != "$2" ]; then
-    echo "FAIL: $1 gave '$got', expected '$2'"
-    exit 1
-  fi
-}
-check MENU.QUIT "Leave Game"
-check menu.title "Main Menu"
+# The consumer's table lies in a subdirectory of its build, which only some
+# generators make by themselves: built with each.
+generators=("Unix Makefiles")
+if command -v ninja >/dev/null; then
+  generators+=(Ninja)
+else
+  echo "SKIP the Ninja generator: ninja is not installed"
+fi
+for generator in "${generators[@]}"; do
+  rm -rf "$work/examples" "$work/consumer"
+  cp -r "$source/examples" "$work/examples"
+  cmake -S "$work/examples/consumer" -B "$work/consumer" -G "$generator" \
+    -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+  cmake --build "$work/consumer" >/dev/null
 
-# A changed source makes the next build compile the table again.
-sleep 1  # a newer modification time than the table's
-printf '<KEY>menu.title</KEY><STR>Changed</STR>\n' >> "$work/examples/dialog.txt"
-cmake --build "$work/consumer" >/dev/null
-check menu.title "Changed"
+  show() { "$work/consumer/show_text" "$work/consumer/lang/strings.stbl" "$1"; }
+  check() {
+    local got
+    got=$(show "$1")
+    if [ "$got" != "$2" ]; then
+      echo "FAIL ($generator): $1 gave '$got', expected '$2'"
+      exit 1
+    fi
+  }
+  check MENU.QUIT "Leave Game"
+  check menu.title "Main Menu"
+
+  # A changed source makes the next build compile the table again.
+  sleep 1  # a newer modification time than the table's
+  printf '<KEY>menu.title</KEY><STR>Changed</STR>\n' >> "$work/examples/dialog.txt"
+  cmake --build "$work/consumer" >/dev/null
+  check menu.title "Changed"
+done
 
 for f in bin/stblc bin/stbldump share/man/man1/stblc.1 share/man/man1/stbldump.1 \
          include/stblc/stbl_reader.h include/stblc/stbl_format.h; do
   [ -e "$work/prefix/$f" ] || { echo "FAIL: $f not installed"; exit 1; }
 done
-echo "package: installed, found, built and rebuilt"
+echo "package: installed, found, built and rebuilt with: ${generators[*]}"
