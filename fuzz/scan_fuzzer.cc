@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.warn = [size](const stblc::ScanWarning& warning) {
     const stblc::SourceSnippet where = warning.where();
     if (where.caret > where.text.size()) __builtin_trap();
-    if (warning.key.empty() || where.line > size + 1) {
+    const bool keyless = warning.kind == stblc::ScanWarning::Kind::kZeroByte;
+    if (warning.key.empty() != keyless || where.line > size + 1) {
       __builtin_trap();
     }
   };
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (table.count() > result.count) __builtin_trap();
   if (result.error) {
     const stblc::ScanError& error = *result.error;
-    if (error.offset >= size) __builtin_trap();
+    if (error.offset > size) __builtin_trap();
+    if (error.opened && error.opened->caret > error.opened->text.size()) {
+      __builtin_trap();
+    }
     if (error.where.caret > error.where.text.size()) __builtin_trap();
     if (stblc::scan_error_message(error).back() != '\n') __builtin_trap();
   }

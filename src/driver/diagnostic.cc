@@ -12,6 +12,7 @@ namespace {
 constexpr char kRed[] = "\033[1;31m";
 constexpr char kMagenta[] = "\033[1;35m";
 constexpr char kGreen[] = "\033[1;32m";
+constexpr char kCyan[] = "\033[1;36m";
 constexpr char kReset[] = "\033[0m";
 
 // Length of the UTF-8 sequence at s[i] if it is well-formed and encodes a
@@ -42,10 +43,13 @@ size_t printable_utf8_length(std::string_view s, size_t i) {
 }
 
 // The line as it is safe to show, and under it a caret at byte `caret`:
-// tabs stay tabs in both lines so that the caret lines up.
+// tabs stay tabs in both lines so that the caret lines up, unless
+// keep_tabs is false. marker may be null.
 void echo(std::string_view line, size_t caret, std::string* shown,
-          std::string* marker) {
+          std::string* marker, bool keep_tabs = true) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string no_marker;
+  if (!marker) marker = &no_marker;
   const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
   for (size_t i = 0; i < line.size();) {
     // A run of printable ASCII, the common case, goes over in one piece.
@@ -60,7 +64,7 @@ void echo(std::string_view line, size_t caret, std::string* shown,
     const auto c = static_cast<uint8_t>(line[i]);
     size_t n = 1;
     size_t width = 1;
-    if (c == '\t') {
+    if (c == '\t' && keep_tabs) {
       shown->push_back('\t');
     } else if ((n = printable_utf8_length(line, i)) != 0) {
       shown->append(line.substr(i, n));
@@ -69,25 +73,33 @@ void echo(std::string_view line, size_t caret, std::string* shown,
       width = 4;
       shown->append({'\\', 'x', kHex[c >> 4], kHex[c & 15]});
     }
-    if (i < caret) marker->append(width, c == '\t' ? '\t' : ' ');
+    if (i < caret) marker->append(width, c == '\t' && keep_tabs ? '\t' : ' ');
     i += n;
   }
 }
 
 }  // namespace
 
+std::string escaped(std::string_view bytes) {
+  std::string out;
+  echo(bytes, 0, &out, nullptr, /*keep_tabs=*/false);
+  return out;
+}
+
 std::string format_diagnostic(std::string_view path, const SourceSnippet& where,
                               Severity severity, std::string_view message,
                               bool colour) {
-  const bool error = severity == Severity::kError;
+  static constexpr const char* kNames[] = {"error", "warning", "note"};
+  static constexpr const char* kColours[] = {kRed, kMagenta, kCyan};
+  const auto index = static_cast<size_t>(severity);
   std::string out(path);
   for (uint64_t n : {where.line, where.column}) {
     out += ':';
     out += std::to_string(n);
   }
   out += ": ";
-  if (colour) out += error ? kRed : kMagenta;
-  out += error ? "error" : "warning";
+  if (colour) out += kColours[index];
+  out += kNames[index];
   if (colour) out += kReset;
   out += ": ";
   out.append(message);

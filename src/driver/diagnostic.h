@@ -16,7 +16,7 @@
 
 namespace stblc {
 
-enum class Severity { kError, kWarning };
+enum class Severity { kError, kWarning, kNote };
 
 // The diagnostic line, the echoed source line and the caret line, each
 // ending with a line break. PATH and MESSAGE are kept as they are; colour
@@ -24,6 +24,11 @@ enum class Severity { kError, kWarning };
 std::string format_diagnostic(std::string_view path, const SourceSnippet& where,
                               Severity severity, std::string_view message,
                               bool colour);
+
+// Bytes as they are safe to show on one line of a terminal: printable
+// ASCII and printable UTF-8 as they are, every other byte (line breaks,
+// tabs, ESC and other controls, invalid UTF-8) as \xHH.
+std::string escaped(std::string_view bytes);
 
 // Whether diagnostics on standard error should be coloured: only on a
 // terminal, and never when NO_COLOR is set.

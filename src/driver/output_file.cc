@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -72,28 +73,48 @@ class SignalBlock {
   sigset_t old_;
 };
 
+// Whether the kernel would follow the symbolic link at path, described by
+// st, when its links in shared directories are protected: not when it
+// stands in a sticky, world-writable directory (such as /tmp) and is owned
+// by neither this user nor the directory's owner, since another user could
+// have planted it there to have a file of ours replaced.
+bool may_follow(const std::string& path, const struct stat& st) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  struct stat dir_st;
+  if (stat(dir.c_str(), &dir_st) != 0) return false;
+  const bool shared = (dir_st.st_mode & S_ISVTX) && (dir_st.st_mode & S_IWOTH);
+  return !shared || st.st_uid == geteuid() || st.st_uid == dir_st.st_uid;
+}
+
+enum class Resolved { kDone, kFailed, kRefused };
+
 // Follows symbolic links from path to the file they finally name, which
-// need not exist yet. Sets errno and returns false on a loop.
-bool resolve_symlinks(const char* path, std::string* resolved) {
+// need not exist yet. kFailed sets errno (ELOOP on a loop); kRefused: a
+// link the kernel would not follow either.
+Resolved resolve_symlinks(const char* path, std::string* resolved) {
   std::string p = path;
   for (int hops = 0; hops <= kMaxSymlinks; ++hops) {
     struct stat st;
     if (lstat(p.c_str(), &st) != 0) {
-      if (errno != ENOENT) return false;
+      if (errno != ENOENT) return Resolved::kFailed;
       *resolved = std::move(p);
-      return true;
+      return Resolved::kDone;
     }
     if (!S_ISLNK(st.st_mode)) {
       *resolved = std::move(p);
-      return true;
+      return Resolved::kDone;
     }
+    if (!may_follow(p, st)) return Resolved::kRefused;
     std::vector<char> link(std::max<size_t>(st.st_size, 255) + 1);
     ssize_t n;
     while ((n = readlink(p.c_str(), link.data(), link.size())) ==
            static_cast<ssize_t>(link.size())) {
       link.resize(link.size() * 2);
     }
-    if (n < 0) return false;
+    if (n < 0) return Resolved::kFailed;
     std::string target(link.data(), static_cast<size_t>(n));
     const size_t slash = p.rfind('/');
     if ((!target.empty() && target.front() == '/') ||
@@ -104,7 +125,7 @@ bool resolve_symlinks(const char* path, std::string* resolved) {
     }
   }
   errno = ELOOP;
-  return false;
+  return Resolved::kFailed;
 }
 
 mode_t new_file_mode() {
@@ -132,7 +153,15 @@ bool OutputFile::open(const char* path) {
     return fd_ >= 0 || fail(errno);
   }
 
-  if (!resolve_symlinks(path, &target_)) return fail(errno);
+  switch (resolve_symlinks(path, &target_)) {
+    case Resolved::kDone:
+      break;
+    case Resolved::kFailed:
+      return fail(errno);
+    case Resolved::kRefused:
+      link_refused_ = true;
+      return fail(EACCES);
+  }
   const size_t slash = target_.rfind('/');
   const size_t base_start = slash == std::string::npos ? 0 : slash + 1;
   const std::string base = target_.substr(base_start, kMaxBaseInTempName);
@@ -204,6 +233,14 @@ bool OutputFile::commit() {
   g_temp_path = nullptr;
   temp_path_.clear();
   return true;
+}
+
+std::string OutputFile::error_text() const {
+  if (link_refused_) {
+    return "a symbolic link in a shared sticky directory, owned by another "
+           "user: not followed";
+  }
+  return std::strerror(error_number_);
 }
 
 bool OutputFile::fail(int error_number) {

@@ -4,8 +4,9 @@
 // temporary file beside it, which replaces it by rename only once every byte
 // has been written and the file closed; an existing file keeps its
 // permission bits, and a symbolic link keeps pointing where it did while the
-// file it points to is replaced. Anything else that exists at the path (a
-// device, a FIFO) is written directly.
+// file it points to is replaced. A link that the kernel's protection of
+// shared sticky directories would not follow is refused. Anything else that
+// exists at the path (a device, a FIFO) is written directly.
 //
 // While a temporary file exists, SIGINT, SIGTERM, SIGHUP and SIGPIPE remove
 // it before the process dies of the signal. Failures are values: open(),
@@ -44,6 +45,8 @@ class OutputFile : public ByteSink {
   bool commit();
 
   int error_number() const { return error_number_; }
+  // The reason of the failure, for a message.
+  std::string error_text() const;
 
  private:
   bool fail(int error_number);
@@ -53,6 +56,7 @@ class OutputFile : public ByteSink {
   std::string target_;     // the file to replace, symbolic links resolved
   std::string temp_path_;  // empty when writing directly
   int error_number_ = 0;
+  bool link_refused_ = false;
   uint64_t written_ = 0;       // bytes written so far
   uint64_t sent_to_disk_ = 0;  // of which sent on to the disk
 };

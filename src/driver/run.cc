@@ -1,5 +1,8 @@
 #include "run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -56,47 +59,126 @@ std::string without_line_break(std::string message) {
   return message;
 }
 
-// Warns of a text that replaces another in a way that loses it by mistake.
-void warn_of_lost_text(const ScanWarning& warning, const CommandLine& line,
-                       uint32_t file, bool colour) {
+std::string at_line(uint64_t line, uint64_t column) {
+  return std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::string at_origin(const Origin& origin, const CommandLine& line) {
+  return std::string(line.inputs[origin.file]) + ":" +
+         at_line(origin.line, origin.column);
+}
+
+// The words of a warning about a source; the place it points at is given
+// apart.
+std::string warning_message(const ScanWarning& warning,
+                            const CommandLine& line) {
+  const std::string key = quoted(escaped(warning.key));
   const Origin& before = warning.previous;
-  const std::string key = quoted(warning.key);
-  const std::string at_before =
-      std::to_string(before.line) + ":" + std::to_string(before.column);
-  std::string message;
-  if (warning.kind == ScanWarning::Kind::kKeyRedefined) {
-    message = "key " + key +
-              " is defined again; this text replaces the one at " + at_before;
-  } else {
-    message = "key " + key + " has the same key hash as the key at " +
-              line.inputs[before.file] + ":" + at_before +
-              "; this text replaces that key's text";
+  std::string message;  // of the kinds that may say how many more there are
+  switch (warning.kind) {
+    case ScanWarning::Kind::kKeyRedefined:
+      return "key " + key +
+             " is defined again; this text replaces the one at " +
+             at_line(before.line, before.column);
+    case ScanWarning::Kind::kHashCollision:
+      return "key " + key + " has the same key hash as the key at " +
+             at_origin(before, line) + "; this text replaces that key's text";
+    case ScanWarning::Kind::kTextOfNextKey: {
+      const SourceSnippet next = warning.next_key();
+      return "key " + key + " has no <STR> before the next <KEY>, at " +
+             at_line(next.line, next.column) +
+             "; it takes the text after that key, which gets none";
+    }
+    case ScanWarning::Kind::kEmptyTextKept:
+      return "key " + key +
+             " has an empty text, which adds nothing; the text "
+             "at " +
+             at_origin(before, line) + " stays";
+    case ScanWarning::Kind::kNotATag:
+      message = key +
+                " is not a tag; tags are \"<KEY>\", \"</KEY>\", "
+                "\"<STR>\" and \"</STR>\", exactly";
+      break;
+    case ScanWarning::Kind::kKeyWithSpace:
+      message = "key " + key +
+                " begins or ends with white space, which is part of the key";
+      break;
+    case ScanWarning::Kind::kZeroByte:
+      return "a zero byte ends the source here; what follows it is ignored";
   }
-  // Warnings come while standard output holds nothing back, and a flood of
-  // them is written in large blocks (see run()).
-  print(stderr, format_diagnostic(line.inputs[file], warning.where(),
-                                  Severity::kWarning, message, colour));
+  if (warning.more != 0) {
+    message += " (and " + std::to_string(warning.more) + " more in this file)";
+  }
+  return message;
+}
+
+// Where the messages that scripts read go, and in what form.
+struct Channels {
+  // The count lines: standard output, or standard error when the output
+  // file is standard output, so that the table arrives whole.
+  FILE* counts = stdout;
+  // Whether a scan error's plain line goes to standard output. Not when
+  // the located one on standard error would show on the same terminal, nor
+  // into the table's stream.
+  bool plain_error = true;
+};
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+Channels channels_for(const char* output) {
+  Channels channels;
+  struct stat out;
+  struct stat err;
+  struct stat path;
+  if (fstat(STDOUT_FILENO, &out) != 0) return channels;
+  if (stat(output, &path) == 0 && same_file(path, out)) {
+    channels.counts = stderr;
+    channels.plain_error = false;
+  }
+  if (isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) &&
+      fstat(STDERR_FILENO, &err) == 0 && same_file(out, err)) {
+    channels.plain_error = false;
+  }
+  return channels;
 }
 
 ExitStatus compile(const CommandLine& line) {
   const bool colour = stderr_wants_colour();
+  const Channels channels = channels_for(line.output);
+  auto report = [&](const char* input, const SourceSnippet& where,
+                    Severity severity, std::string_view message) {
+    print(stderr, format_diagnostic(input, where, severity, message, colour));
+  };
   StringTable table;
+  bool any_read = false;
   for (uint32_t file = 0; file < line.inputs.size(); ++file) {
     const char* input = line.inputs[file];
     ScanContext context;
     context.file = file;
     uint64_t warnings = 0;
-    context.warn = [&](const ScanWarning& warning) {
-      if (++warnings <= kMaxWarningsShown) {
-        warn_of_lost_text(warning, line, file, colour);
+    auto say_hidden = [&] {
+      if (warnings > kMaxWarningsShown) {
+        print(stderr, "stblc: warning: " + quoted(input) + ": " +
+                          std::to_string(warnings - kMaxWarningsShown) +
+                          " more warnings like the above are not shown\n");
+        warnings = kMaxWarningsShown;
       }
     };
+    // Warnings come while standard output holds nothing back, and a flood
+    // of them is written in large blocks (see run()).
+    context.warn = [&](const ScanWarning& warning) {
+      if (warning.once_per_source()) {
+        say_hidden();
+      } else if (++warnings > kMaxWarningsShown) {
+        return;
+      }
+      report(input, warning.where(), Severity::kWarning,
+             warning_message(warning, line));
+    };
     const SourceScan scan = scan_source(table, input, std::move(context));
-    if (warnings > kMaxWarningsShown) {
-      print(stderr, "stblc: warning: " + quoted(input) + ": " +
-                        std::to_string(warnings - kMaxWarningsShown) +
-                        " more texts replace earlier ones as above\n");
-    }
+    say_hidden();
     switch (scan.read_status) {
       case ReadStatus::kRead:
         break;
@@ -110,30 +192,53 @@ ExitStatus compile(const CommandLine& line) {
                     std::strerror(scan.read_error) + "\n");
         return ExitStatus::kFailure;
     }
+    any_read = true;
     if (const auto& error = scan.result.error) {
       const std::string message = scan_error_message(*error);
       // The plain message on standard output is what scripts have always
       // read; the located one is for people and editors.
-      if (is_syntax_error(error->kind)) print(stdout, message);
-      print_error(format_diagnostic(input, error->where, Severity::kError,
-                                    without_line_break(message), colour));
+      if (is_syntax_error(error->kind) && channels.plain_error) {
+        print(stdout, message);
+      }
+      ScanError shown = *error;
+      shown.key = escaped(error->key);
+      std::fflush(stdout);
+      report(input, error->where, Severity::kError,
+             without_line_break(scan_error_message(shown)));
+      if (error->opened) {
+        const bool key = error->kind == ScanErrorKind::kUnterminatedKey ||
+                         error->kind == ScanErrorKind::kBleedingKey;
+        report(input, *error->opened, Severity::kNote,
+               key ? "the key opened here" : "the text opened here");
+      }
       return ExitStatus::kFailure;
     }
+    if (scan.size != 0 && scan.result.pairs == 0) {
+      print(stderr,
+            "stblc: warning: no pairs found in " + quoted(input) + "\n");
+    }
     std::fflush(stderr);  // this file's warnings before its count line
-    std::printf("%" PRIu64 " entries added from '%s'\n", scan.result.count,
-                input);
+    std::fprintf(channels.counts, "%" PRIu64 " entries added from '%s'\n",
+                 scan.result.count, input);
     // Nothing printed is held back should a later input end the run.
-    std::fflush(stdout);
+    std::fflush(channels.counts);
+  }
+  if (!any_read) {
+    print_error("stblc: error: none of the inputs could be read; " +
+                quoted(line.output) + " was not written\n");
+    return ExitStatus::kFailure;
   }
 
   OutputFile output;
   if (!output.open(line.output)) {
     print_error("Couldn't open " + quoted(line.output) + " for writing!\n");
+    print(stderr,
+          "stblc: " + quoted(line.output) + ": " + output.error_text() + "\n");
     return ExitStatus::kFailure;
   }
   if (!table.write(output) || !output.commit()) {
     print_error("Couldn't write " + quoted(line.output) + ": " +
-                std::strerror(output.error_number()) + "\n");
+                output.error_text() + "\n");
     return ExitStatus::kFailure;
   }
   return ExitStatus::kSuccess;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "diagnostic.h"
 #include "scan_source.h"
 #include "stbl_reader.h"
 #include "string_table.h"
@@ -20,7 +21,9 @@ constexpr char kUsage[] =
 constexpr char kHelp[] =
     "\n"
     "Shows the entries of an STBL string table: each key hash, length and\n"
-    "text, in file order. With KEYs, prints the text of each key instead.\n"
+    "text, in file order. With KEYs, prints the text of each key instead\n"
+    "(a KEY of 16 hexadecimal digits is taken as a key hash); with several,\n"
+    "one line each, the text quoted, an empty line for a missing key.\n"
     "\n"
     "  --json    the same as a JSON document\n"
     "  --check   only validate the file; print nothing when it is sound\n"
@@ -41,8 +44,13 @@ struct Options {
 
 enum class Parsed { kRun, kHelp, kVersion, kBad };
 
-Parsed parse(int argc, const char* const* argv, Options* options) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Parsed::kHelp;
+// On kBad, why says what is wrong with the call.
+Parsed parse(int argc, const char* const* argv, Options* options,
+             std::string* why) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 ||
+                    std::strcmp(argv[1], "-h") == 0)) {
+    return Parsed::kHelp;
+  }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     return Parsed::kVersion;
   }
@@ -59,7 +67,10 @@ Parsed parse(int argc, const char* const* argv, Options* options) {
       options->keys_given = true;
     } else if (!options_end && arg == "--") {
       options_end = true;
-    } else if (!options_end && arg.starts_with("--")) {
+    } else if (!options_end && (arg.starts_with("--") || arg == "-h")) {
+      *why = arg == "--help" || arg == "-h" || arg == "--version"
+                 ? "'" + std::string(arg) + "' must be given alone"
+                 : "unknown option '" + std::string(arg) + "'";
       return Parsed::kBad;
     } else if (!options->file) {
       options->file = argv[i];
@@ -67,9 +78,16 @@ Parsed parse(int argc, const char* const* argv, Options* options) {
       options->keys.push_back(argv[i]);
     }
   }
-  const bool ok = options->file && !(options->json && options->check) &&
-                  !(options->keys_given && options->sources.empty());
-  return ok ? Parsed::kRun : Parsed::kBad;
+  if (!options->file) {
+    *why = "no FILE given";
+  } else if (options->json && options->check) {
+    *why = "--json and --check cannot be given together";
+  } else if (options->keys_given && options->sources.empty()) {
+    *why = "--keys needs at least one SOURCE";
+  } else {
+    return Parsed::kRun;
+  }
+  return Parsed::kBad;
 }
 
 // Quoted, with the escapes of JSON, so that line breaks, controls and
@@ -132,21 +150,55 @@ bool learn_keys(const std::vector<const char*>& sources,
       return false;
     }
     if (const auto& error = scan.result.error) {
-      std::string message = scan_error_message(*error);
+      ScanError shown = *error;
+      shown.key = escaped(error->key);
+      std::string message = scan_error_message(shown);
       message.pop_back();
-      std::fprintf(stderr, "stbldump: %s:%" PRIu64 ":%" PRIu64 ": %s\n", source,
-                   error->where.line, error->where.column, message.c_str());
+      std::fputs(format_diagnostic(source, error->where, Severity::kError,
+                                   message, false)
+                     .c_str(),
+                 stderr);
       return false;
     }
   }
   return true;
 }
 
+// A 16-digit hexadecimal key hash, as the listing prints it.
+bool parse_hash(std::string_view text, uint64_t* key_hash) {
+  if (text.size() != 16) return false;
+  uint64_t value = 0;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+    if (digit < 0) return false;
+    value = value << 4 | static_cast<uint64_t>(digit);
+  }
+  *key_hash = value;
+  return true;
+}
+
+// The record of a key, or of a key hash written as 16 hexadecimal digits
+// (tried first: a key of that form is rare, a pasted hash is not).
+const StblRecord* find(const StblReader& reader, const char* key) {
+  uint64_t key_hash;
+  if (parse_hash(key, &key_hash)) {
+    if (const StblRecord* record = reader.find(key_hash)) return record;
+  }
+  return reader.find_key(key);
+}
+
+// One key: its text as it is. Several: one line each, in the order given,
+// the text quoted as in the listing so that line breaks stay on it, and an
+// empty line for a key that is missing.
 int look_up(const StblReader& reader, const Options& options) {
   int status = 0;
+  const bool several = options.keys.size() > 1;
   std::string json = "{";
   for (const char* key : options.keys) {
-    const StblRecord* record = reader.find_key(key);
+    const StblRecord* record = find(reader, key);
     if (!record) {
       std::fprintf(stderr, "stbldump: no key '%s' in '%s'\n", key,
                    options.file);
@@ -156,6 +208,8 @@ int look_up(const StblReader& reader, const Options& options) {
       if (json.size() > 1) json += ",";
       json += "\n  " + quoted(key) + ": " +
               (record ? quoted(reader.utf8(*record)) : "null");
+    } else if (several) {
+      std::printf("%s\n", record ? quoted(reader.utf8(*record)).c_str() : "");
     } else if (record) {
       std::printf("%s\n", reader.utf8(*record).c_str());
     }
@@ -202,7 +256,8 @@ void list(const StblReader& reader, const Options& options,
 
 int run_dump(int argc, const char* const* argv) {
   Options options;
-  switch (parse(argc, argv, &options)) {
+  std::string why;
+  switch (parse(argc, argv, &options, &why)) {
     case Parsed::kHelp:
       std::printf("%s%s", kUsage, kHelp);
       return 0;
@@ -210,7 +265,7 @@ int run_dump(int argc, const char* const* argv) {
       std::printf("stbldump " STBLC_VERSION "\n");
       return 0;
     case Parsed::kBad:
-      std::fprintf(stderr, "%s", kUsage);
+      std::fprintf(stderr, "stbldump: %s\n%s", why.c_str(), kUsage);
       return 1;
     case Parsed::kRun:
       break;

@@ -13,6 +13,11 @@ constexpr size_t kWindow = 80;
 
 void LineTracker::position(size_t offset, uint64_t* line, uint64_t* column) {
   offset = std::min(offset, source_.size());
+  if (offset < counted_to_) {  // rare: a summary of a source, at its end
+    counted_to_ = 0;
+    line_ = 1;
+    line_start_ = 0;
+  }
   // Lines are short next to a pair, so one vectorised search per line feed
   // is the cheapest way to count them and to learn where the last one ends.
   const char* data = source_.data();

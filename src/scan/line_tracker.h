@@ -1,6 +1,7 @@
 // Line and column of byte offsets in a source, and the source line around
-// them, for diagnostics. Offsets are asked for in increasing order, so the
-// whole source is counted once however many pairs it has.
+// them, for diagnostics. Offsets asked for in increasing order count the
+// whole source once however many pairs it has; an offset before the last
+// one asked for counts again from the start.
 
 #ifndef STBLC_SCAN_LINE_TRACKER_H_
 #define STBLC_SCAN_LINE_TRACKER_H_
@@ -28,8 +29,7 @@ class LineTracker {
  public:
   explicit LineTracker(std::string_view source) : source_(source) {}
 
-  // Line and column of offset; in both calls, offsets must not decrease
-  // from one call to the next.
+  // Line and column of offset.
   void position(size_t offset, uint64_t* line, uint64_t* column);
   // The same, with the line it stands in.
   SourceSnippet snippet(size_t offset);

@@ -48,8 +48,9 @@ Plain find_plain_pair(std::string_view source, size_t cursor, PairTags* tags) {
 // Only a malformed pair comes here, so each scan takes this path once.
 PairSearch find_pair_by_tags(std::string_view source, size_t cursor,
                              PairTags* tags, PairError* error) {
-  auto fail = [error](ScanErrorKind kind, std::string_view key, size_t offset) {
-    *error = PairError{kind, key, offset};
+  auto fail = [error](ScanErrorKind kind, std::string_view key, size_t offset,
+                      size_t opened = kNone) {
+    *error = PairError{kind, key, offset, opened};
     return PairSearch::kError;
   };
   tags->key_tag = source.find(kKeyOpen, cursor);
@@ -58,13 +59,14 @@ PairSearch find_pair_by_tags(std::string_view source, size_t cursor,
 
   tags->key_end = source.find(kKeyClose, key_start);
   if (tags->key_end == kNone) {
-    return fail(ScanErrorKind::kUnterminatedKey, {}, tags->key_tag);
+    return fail(ScanErrorKind::kUnterminatedKey, {}, end_of(source),
+                tags->key_tag);
   }
   const size_t next_key_tag = source.find(kKeyOpen, key_start);
   if (next_key_tag < tags->key_end) {
     return fail(ScanErrorKind::kBleedingKey,
                 source.substr(key_start, next_key_tag - key_start),
-                next_key_tag);
+                next_key_tag, tags->key_tag);
   }
   if (tags->key_end == key_start) {
     return fail(ScanErrorKind::kEmptyKey, {}, tags->key_tag);
@@ -81,16 +83,25 @@ PairSearch find_pair_by_tags(std::string_view source, size_t cursor,
   const size_t text_start = tags->str_tag + kStrOpen.size();
   tags->text_end = source.find(kStrClose, text_start);
   if (tags->text_end == kNone) {
-    return fail(ScanErrorKind::kUnterminatedString, key, tags->str_tag);
+    return fail(ScanErrorKind::kUnterminatedString, key, end_of(source),
+                tags->str_tag);
   }
   const size_t next_str_tag = source.find(kStrOpen, text_start);
   if (next_str_tag < tags->text_end) {
-    return fail(ScanErrorKind::kBleedingString, key, next_str_tag);
+    return fail(ScanErrorKind::kBleedingString, key, next_str_tag,
+                tags->str_tag);
   }
   return PairSearch::kPair;
 }
 
 }  // namespace
+
+size_t end_of(std::string_view source) {
+  size_t end = source.size();
+  if (source.ends_with('\n')) --end;
+  if (source.substr(0, end).ends_with('\r')) --end;
+  return end;
+}
 
 PairSearch find_pair(std::string_view source, size_t cursor, PairTags* tags,
                      PairError* error) {
@@ -103,6 +114,47 @@ PairSearch find_pair(std::string_view source, size_t cursor, PairTags* tags,
       break;
   }
   return find_pair_by_tags(source, cursor, tags, error);
+}
+
+size_t near_tag_length(std::string_view source, size_t at) {
+  const auto blank = [&](size_t i) {
+    return i < source.size() && (source[i] == ' ' || source[i] == '\t');
+  };
+  const auto lower = [&](size_t i) {
+    return i < source.size() ? static_cast<char>(source[i] | 0x20) : '\0';
+  };
+  size_t i = at + 1;
+  while (blank(i)) ++i;
+  if (i < source.size() && source[i] == '/') ++i;
+  while (blank(i)) ++i;
+  const bool key =
+      lower(i) == 'k' && lower(i + 1) == 'e' && lower(i + 2) == 'y';
+  const bool str =
+      lower(i) == 's' && lower(i + 1) == 't' && lower(i + 2) == 'r';
+  if (!key && !str) return 0;
+  i += 3;
+  while (blank(i)) ++i;
+  if (i >= source.size() || source[i] != '>') return 0;
+  const std::string_view tag = source.substr(at, i + 1 - at);
+  const bool exact = tag == kKeyOpen || tag == kKeyClose || tag == kStrOpen ||
+                     tag == kStrClose;
+  return exact ? 0 : tag.size();
+}
+
+size_t look_over_gap(std::string_view source, size_t from, size_t to,
+                     NearTags* near) {
+  size_t first_key = kNone;
+  const char* data = source.data();
+  while (const void* found = std::memchr(data + from, '<', to - from)) {
+    const size_t at = static_cast<const char*>(found) - data;
+    if (first_key == kNone && source.substr(at).starts_with(kKeyOpen)) {
+      first_key = at;
+    } else if (near_tag_length(source, at) != 0) {
+      if (near->count++ == 0) near->first = at;
+    }
+    from = at + 1;
+  }
+  return first_key;
 }
 
 }  // namespace stblc

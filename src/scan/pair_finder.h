@@ -7,6 +7,7 @@
 #define STBLC_SCAN_PAIR_FINDER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "scan_source.h"
@@ -31,6 +32,9 @@ struct PairError {
   ScanErrorKind kind;
   std::string_view key;
   size_t offset;
+  // The tag an unterminated or bleeding key or text left open; npos for
+  // the other errors.
+  size_t opened = std::string_view::npos;
 };
 
 enum class PairSearch { kPair, kEnd, kError };
@@ -39,6 +43,28 @@ enum class PairSearch { kPair, kEnd, kError };
 // kEnd when no <KEY> follows, kError when that pair is malformed.
 PairSearch find_pair(std::string_view source, size_t cursor, PairTags* tags,
                      PairError* error);
+
+// Where an unterminated key or text is said to end: the end of the source,
+// before its last line break if it ends with one, so that the place shown
+// is the end of the last line.
+size_t end_of(std::string_view source);
+
+// Tags written almost right, such as <Key>, </STR > or < KEY>: a '<', an
+// optional '/', the letters of KEY or STR in any case, then '>', with
+// spaces or tabs allowed around the letters, but not one of the four tags.
+struct NearTags {
+  size_t first = std::string_view::npos;  // offset of the first one
+  uint64_t count = 0;
+};
+
+// Looks over source[from, to), which lies outside any pair and is otherwise
+// ignored: counts its near tags into near, and returns the offset of the
+// first exact <KEY> in it, or npos.
+size_t look_over_gap(std::string_view source, size_t from, size_t to,
+                     NearTags* near);
+
+// The length of the near tag at source[at], or 0 if there is none there.
+size_t near_tag_length(std::string_view source, size_t at);
 
 }  // namespace stblc
 

@@ -8,13 +8,15 @@
 namespace stblc {
 namespace {
 
+constexpr size_t kNone = std::string_view::npos;
+
 // The pair rule stated plainly: every tag searched for afresh from where
 // the rule says, nothing remembered.
 PairSearch plain_rule(std::string_view s, size_t cursor, PairTags* tags,
                       PairError* error) {
-  constexpr size_t kNone = std::string_view::npos;
-  auto fail = [&](ScanErrorKind kind, std::string_view key, size_t offset) {
-    *error = PairError{kind, key, offset};
+  auto fail = [&](ScanErrorKind kind, std::string_view key, size_t offset,
+                  size_t opened = kNone) {
+    *error = PairError{kind, key, offset, opened};
     return PairSearch::kError;
   };
   tags->key_tag = s.find(kKeyOpen, cursor);
@@ -22,12 +24,13 @@ PairSearch plain_rule(std::string_view s, size_t cursor, PairTags* tags,
   const size_t key_start = tags->key_tag + kKeyOpen.size();
   tags->key_end = s.find(kKeyClose, key_start);
   if (tags->key_end == kNone) {
-    return fail(ScanErrorKind::kUnterminatedKey, {}, tags->key_tag);
+    return fail(ScanErrorKind::kUnterminatedKey, {}, end_of(s), tags->key_tag);
   }
   const size_t next_key = s.find(kKeyOpen, key_start);
   if (next_key < tags->key_end) {
     return fail(ScanErrorKind::kBleedingKey,
-                s.substr(key_start, next_key - key_start), next_key);
+                s.substr(key_start, next_key - key_start), next_key,
+                tags->key_tag);
   }
   if (tags->key_end == key_start) {
     return fail(ScanErrorKind::kEmptyKey, {}, tags->key_tag);
@@ -40,11 +43,12 @@ PairSearch plain_rule(std::string_view s, size_t cursor, PairTags* tags,
   const size_t text_start = tags->str_tag + kStrOpen.size();
   tags->text_end = s.find(kStrClose, text_start);
   if (tags->text_end == kNone) {
-    return fail(ScanErrorKind::kUnterminatedString, key, tags->str_tag);
+    return fail(ScanErrorKind::kUnterminatedString, key, end_of(s),
+                tags->str_tag);
   }
   const size_t next_str = s.find(kStrOpen, text_start);
   if (next_str < tags->text_end) {
-    return fail(ScanErrorKind::kBleedingString, key, next_str);
+    return fail(ScanErrorKind::kBleedingString, key, next_str, tags->str_tag);
   }
   return PairSearch::kPair;
 }
@@ -77,6 +81,7 @@ TEST(FindPair, AgreesWithThePlainRule) {
         EXPECT_EQ(got_error.kind, want_error.kind);
         EXPECT_EQ(got_error.key, want_error.key);
         EXPECT_EQ(got_error.offset, want_error.offset);
+        EXPECT_EQ(got_error.opened, want_error.opened);
         break;
       }
       EXPECT_EQ(got.key_tag, want.key_tag);

@@ -25,6 +25,7 @@ void PairStream::find(PairBatch& batch) {
   batch.pairs.clear();
   batch.last = false;
   batch.error.reset();
+  batch.near_tags = {};
   while (batch.pairs.size() < kBatchSize) {
     PairTags tags;
     PairError error;
@@ -34,13 +35,18 @@ void PairStream::find(PairBatch& batch) {
     if (found != PairSearch::kPair) {
       batch.last = true;
       if (found == PairSearch::kError) batch.error = error;
+      if (found == PairSearch::kEnd && cursor_ < source_.size()) {
+        look_over_gap(source_, cursor_, source_.size(), &batch.near_tags);
+      }
       return;
     }
+    look_over_gap(source_, cursor_, tags.key_tag, &batch.near_tags);
+    const size_t stray_key =
+        look_over_gap(source_, tags.key_end + kKeyClose.size(), tags.str_tag,
+                      &batch.near_tags);
     cursor_ = tags.text_end + kStrClose.size();
     const size_t key_start = tags.key_tag + kKeyOpen.size();
     const size_t text_start = tags.str_tag + kStrOpen.size();
-    // An empty text adds nothing and leaves an earlier text of the key.
-    if (tags.text_end == text_start) continue;
     const std::string_view key =
         source_.substr(key_start, tags.key_end - key_start);
     uint64_t line;
@@ -52,7 +58,8 @@ void PairStream::find(PairBatch& batch) {
                   {},
                   tags.key_tag,
                   saturated(line),
-                  saturated(column)});
+                  saturated(column),
+                  stray_key});
   }
 }
 

@@ -1,6 +1,7 @@
 // The pairs of a source, found ahead of the scanner that adds them: each
-// well-formed pair with a non-empty text and its key hashed, handed over in
-// batches in source order. A large source is searched on a second thread
+// well-formed pair with its key hashed, handed over in batches in source
+// order, with what the bytes between the pairs hold that looks like a
+// mistake. A large source is searched on a second thread
 // while the caller adds the batches before; a small one, where starting a
 // thread would cost more than it saves, in the caller's thread when it
 // asks. The batches are the same either way.
@@ -32,6 +33,9 @@ struct FoundPair {
   // Line and column (from 1) of the <KEY>, each saturated at UINT32_MAX.
   uint32_t line;
   uint32_t column;
+  // A <KEY> between the key's </KEY> and its <STR>, whose pair this text
+  // would have been; npos when there is none.
+  size_t stray_key;
 };
 
 struct PairBatch {
@@ -39,6 +43,8 @@ struct PairBatch {
   bool last = false;  // no pairs follow this batch
   // On the last batch: the malformed pair that ended the search, if any.
   std::optional<PairError> error;
+  // Between the pairs of this batch, and after the last one.
+  NearTags near_tags;
 };
 
 class PairStream {

@@ -6,8 +6,9 @@
 //
 // Nothing here prints or exits: the first malformed pair, a text or entry
 // the table cannot hold, and a file that cannot be read all come back as
-// values for the caller to report. Texts that replace others in a way that
-// suggests a mistake are handed to a warning callback as they happen.
+// values for the caller to report. What looks like a mistake in a source
+// that is not an error (a text that replaces another by mistake, a tag
+// written almost right, ...) is handed to a warning callback.
 
 #ifndef STBLC_SCAN_SCAN_SOURCE_H_
 #define STBLC_SCAN_SCAN_SOURCE_H_
@@ -43,11 +44,14 @@ struct ScanError {
   // The key; for kBleedingKey the bytes between the two <KEY> tags; empty
   // where the message names no key.
   std::string key;
-  // Offset in the source of the tag the error points at: the key's <KEY>,
-  // or the second <KEY> or <STR> of a bleeding key or text, or the <STR>
-  // that opens an unterminated text.
+  // Offset in the source the error points at: the key's <KEY>, the second
+  // <KEY> or <STR> of a bleeding key or text, or the end of the scanned
+  // bytes for an unterminated key or text.
   size_t offset;
   SourceSnippet where;  // line and column of offset, and its line
+  // For unterminated and bleeding keys and texts: the <KEY> or <STR> that
+  // was left open.
+  std::optional<SourceSnippet> opened;
 };
 
 // True for the six malformed-source errors, false for the table's limits.
@@ -58,18 +62,34 @@ std::string scan_error_message(const ScanError& error);
 
 struct ScanWarning {
   enum class Kind {
+    // Once for each time it happens.
     kKeyRedefined,   // the same key again, in the same file
     kHashCollision,  // a different key with an equal key hash, any file
+    kTextOfNextKey,  // no <STR> before the next <KEY>: it takes that text
+    kEmptyTextKept,  // an empty text, which leaves the key's text as it is
+    // Once for each source, at the first place; `more` counts the others.
+    kNotATag,       // a tag written almost right, outside pairs
+    kKeyWithSpace,  // a key that begins or ends with white space
+    kZeroByte,      // a zero byte ends the source before its last byte
   };
   Kind kind;
-  std::string_view key;  // the later key
-  Origin previous;       // the <KEY> of the text it replaces
-  // The later pair's <KEY> and the line it stands in. Worked out only when
-  // asked for, since most warnings of a flood are only counted, and only
-  // while the handler runs.
-  SourceSnippet where() const { return lines->snippet(key_tag); }
+  // The key; for kNotATag the near tag's bytes; empty for kZeroByte.
+  std::string_view key;
+  // kKeyRedefined, kHashCollision: the <KEY> of the text it replaces;
+  // kEmptyTextKept: that of the text that stays.
+  Origin previous;
+  uint64_t more = 0;  // for the once-per-source kinds
+  // Where the warning points, with the line it stands in. Worked out only
+  // when asked for, since most warnings of a flood are only counted, and
+  // only while the handler runs.
+  SourceSnippet where() const { return lines->snippet(at); }
+  // kTextOfNextKey: where the <KEY> whose text this key takes stands.
+  SourceSnippet next_key() const { return lines->snippet(next_key_tag); }
   LineTracker* lines;
-  size_t key_tag;
+  size_t at;
+  size_t next_key_tag = 0;
+
+  bool once_per_source() const { return kind >= Kind::kNotATag; }
 };
 using WarningHandler = std::function<void(const ScanWarning&)>;
 
@@ -86,6 +106,7 @@ struct ScanContext {
 
 struct ScanResult {
   uint64_t count = 0;  // pairs added, including those that replaced a text
+  uint64_t pairs = 0;  // pairs found, those with empty texts too
   std::optional<ScanError> error;
 };
 
@@ -98,6 +119,7 @@ struct SourceScan {
   ReadStatus read_status = ReadStatus::kRead;
   int read_error = 0;  // errno, when read_status is not kRead
   ScanResult result;   // meaningful when read_status is kRead
+  size_t size = 0;     // bytes read, up to the first zero byte's chunk
 };
 
 // Reads the file at path whole, then scans it into the table.

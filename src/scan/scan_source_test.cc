@@ -102,36 +102,48 @@ TEST(ScanBuffer, WellFormedSources) {
   }
 }
 
+constexpr size_t kNone = std::string_view::npos;
+
 struct BadCase {
   std::string source;
   ScanErrorKind kind;
   std::string key;
   size_t offset;
+  size_t opened;  // the column, from 0, of the tag left open, or kNone
   std::string message;
 };
 
 TEST(ScanBuffer, FirstMalformedPairStopsTheScan) {
   using namespace std::string_literals;
   using K = ScanErrorKind;
+  // An unterminated key or text is pointed at where the source ends, and
+  // the tag left open is named apart.
   const BadCase cases[] = {
-      {"<KEY>abc", K::kUnterminatedKey, "", 0, "Unterminated key found!\n"},
-      {"<KEY>a\0</KEY>"s, K::kUnterminatedKey, "", 0,
+      {"<KEY>abc", K::kUnterminatedKey, "", 8, 0, "Unterminated key found!\n"},
+      {"<KEY>abc\n", K::kUnterminatedKey, "", 8, 0,
        "Unterminated key found!\n"},
-      {"x<KEY>a<KEY>b</KEY>", K::kBleedingKey, "a", 7,
+      {"<KEY>a\0</KEY>"s, K::kUnterminatedKey, "", 6, 0,
+       "Unterminated key found!\n"},
+      {"x<KEY>a<KEY>b</KEY>", K::kBleedingKey, "a", 7, 1,
        "Bleeding key 'a' found!\n"},
-      {"<KEY><KEY>x</KEY>", K::kBleedingKey, "", 5, "Bleeding key '' found!\n"},
-      {"ab<KEY></KEY><STR>x</STR>", K::kEmptyKey, "", 2, "Empty key found!\n"},
-      {"<KEY>a</KEY>", K::kKeyWithoutEntry, "a", 0, "Key 'a' has no entry!\n"},
-      {"<KEY>a</KEY>\0<STR>x</STR>"s, K::kKeyWithoutEntry, "a", 0,
+      {"<KEY><KEY>x</KEY>", K::kBleedingKey, "", 5, 0,
+       "Bleeding key '' found!\n"},
+      {"ab<KEY></KEY><STR>x</STR>", K::kEmptyKey, "", 2, kNone,
+       "Empty key found!\n"},
+      {"<KEY>a</KEY>", K::kKeyWithoutEntry, "a", 0, kNone,
        "Key 'a' has no entry!\n"},
-      {"<KEY>a</KEY> <STR>text", K::kUnterminatedString, "a", 13,
+      {"<KEY>a</KEY>\0<STR>x</STR>"s, K::kKeyWithoutEntry, "a", 0, kNone,
+       "Key 'a' has no entry!\n"},
+      {"<KEY>a</KEY> <STR>text", K::kUnterminatedString, "a", 22, 13,
        "Unterminated string after key 'a'!\n"},
-      {"<KEY>a</KEY><STR>x\0</STR>"s, K::kUnterminatedString, "a", 12,
+      {"<KEY>a</KEY> <STR>text\r\n", K::kUnterminatedString, "a", 22, 13,
        "Unterminated string after key 'a'!\n"},
-      {"<KEY>a</KEY><STR>x<STR>y</STR>", K::kBleedingString, "a", 18,
+      {"<KEY>a</KEY><STR>x\0</STR>"s, K::kUnterminatedString, "a", 18, 12,
+       "Unterminated string after key 'a'!\n"},
+      {"<KEY>a</KEY><STR>x<STR>y</STR>", K::kBleedingString, "a", 18, 12,
        "Bleeding string in key 'a'!\n"},
       {"<KEY>ok</KEY><STR>1</STR><KEY>b</KEY>", K::kKeyWithoutEntry, "b", 25,
-       "Key 'b' has no entry!\n"},
+       kNone, "Key 'b' has no entry!\n"},
   };
   for (const BadCase& c : cases) {
     StringTable table;
@@ -141,6 +153,10 @@ TEST(ScanBuffer, FirstMalformedPairStopsTheScan) {
     EXPECT_TRUE(is_syntax_error(r.error->kind));
     EXPECT_EQ(r.error->key, c.key) << c.message;
     EXPECT_EQ(r.error->offset, c.offset) << c.message;
+    EXPECT_EQ(r.error->opened.has_value(), c.opened != kNone) << c.message;
+    if (r.error->opened) {
+      EXPECT_EQ(r.error->opened->column, c.opened + 1) << c.message;
+    }
     EXPECT_EQ(scan_error_message(*r.error), c.message);
   }
   // Pairs before the faulty one were added.
@@ -156,11 +172,17 @@ TEST(ScanBuffer, ErrorsKnowTheirLineAndColumn) {
       "<KEY>a</KEY><STR>1</STR>\r\n\n  <KEY>k</KEY>\t<STR>unterminated\r\n",
       table);
   ASSERT_TRUE(r.error);
+  // The end of the last line, before its line break.
   EXPECT_EQ(r.error->where.line, 3u);
-  EXPECT_EQ(r.error->where.column, 16u);  // the <STR>, bytes counted
+  EXPECT_EQ(r.error->where.column, 33u);
   EXPECT_EQ(r.error->where.text, "  <KEY>k</KEY>\t<STR>unterminated");
-  EXPECT_EQ(r.error->where.caret, 15u);
+  EXPECT_EQ(r.error->where.caret, 32u);
   EXPECT_FALSE(r.error->where.cut_before || r.error->where.cut_after);
+  // The <STR> left open, bytes counted.
+  ASSERT_TRUE(r.error->opened);
+  EXPECT_EQ(r.error->opened->line, 3u);
+  EXPECT_EQ(r.error->opened->column, 16u);
+  EXPECT_EQ(r.error->opened->caret, 15u);
 
   // The line shown ends where the source does, at its first zero byte.
   using namespace std::string_literals;
@@ -199,7 +221,9 @@ TEST(ScanBuffer, ZeroByteFarIntoALargeSource) {
       scan_buffer(pairs + "<KEY>big</KEY><STR>" + big + "\0</STR>"s, other);
   ASSERT_TRUE(cut.error);
   EXPECT_EQ(cut.error->kind, ScanErrorKind::kUnterminatedString);
-  EXPECT_EQ(cut.error->offset, pairs.size() + 14);
+  EXPECT_EQ(cut.error->offset, pairs.size() + 19 + big.size());  // the zero
+  ASSERT_TRUE(cut.error->opened);
+  EXPECT_EQ(cut.error->opened->column, 15u);
   EXPECT_EQ(other.count(), count);
 }
 
@@ -227,8 +251,16 @@ struct Warning {
   std::string key;
   uint64_t line, column;
   uint32_t previous_file, previous_line, previous_column;
+  uint64_t more;
   bool operator==(const Warning&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const Warning& w) {
+  return out << "{" << static_cast<int>(w.kind) << " '" << w.key << "' "
+             << w.line << ":" << w.column << " previous " << w.previous_file
+             << ":" << w.previous_line << ":" << w.previous_column << " more "
+             << w.more << "}";
+}
 
 std::vector<Warning> scan_files(const std::vector<std::string>& files) {
   std::vector<Warning> warnings;
@@ -240,7 +272,7 @@ std::vector<Warning> scan_files(const std::vector<std::string>& files) {
       const SourceSnippet where = w.where();
       warnings.push_back(Warning{w.kind, std::string(w.key), where.line,
                                  where.column, w.previous.file, w.previous.line,
-                                 w.previous.column});
+                                 w.previous.column, w.more});
     };
     scan_buffer(files[i], table, context);
   }
@@ -249,23 +281,59 @@ std::vector<Warning> scan_files(const std::vector<std::string>& files) {
 
 TEST(ScanBuffer, WarnsOfTextsThatWouldBeLost) {
   using K = ScanWarning::Kind;
+  using W = std::vector<Warning>;
   // The same key again in one file.
   EXPECT_EQ(scan_files({"<KEY>Title</KEY><STR>1</STR>\n"
                         "  <KEY>TITLE</KEY><STR>2</STR>"}),
-            std::vector<Warning>({{K::kKeyRedefined, "TITLE", 2, 3, 0, 1, 1}}));
-  // Across files a repeated key is an override; empty texts add nothing.
+            W({{K::kKeyRedefined, "TITLE", 2, 3, 0, 1, 1, 0}}));
+  // Across files a repeated key is an override and quiet; an empty text
+  // adds nothing, which is said when a text stays.
   EXPECT_EQ(scan_files({"<KEY>a</KEY><STR>1</STR>",
-                        "<KEY>a</KEY><STR>2</STR><KEY>a</KEY><STR></STR>"}),
-            std::vector<Warning>());
+                        "<KEY>a</KEY><STR>2</STR>\n<KEY>A</KEY><STR></STR>"
+                        "<KEY>new</KEY><STR></STR>"}),
+            W({{K::kEmptyTextKept, "A", 2, 1, 1, 1, 1, 0}}));
   // Different keys with equal hashes, in one file or across files.
   EXPECT_EQ(scan_files({"<KEY>arhf1ny1xxxde</KEY><STR>1</STR>\n"
                         "<KEY>k5jbiahaumijm</KEY><STR>2</STR>"}),
-            std::vector<Warning>(
-                {{K::kHashCollision, "k5jbiahaumijm", 2, 1, 0, 1, 1}}));
+            W({{K::kHashCollision, "k5jbiahaumijm", 2, 1, 0, 1, 1, 0}}));
   EXPECT_EQ(scan_files({"\n<KEY>arhf1ny1xxxde</KEY><STR>1</STR>",
                         "<KEY>k5jbiahaumijm</KEY><STR>2</STR>"}),
-            std::vector<Warning>(
-                {{K::kHashCollision, "k5jbiahaumijm", 1, 1, 0, 2, 1}}));
+            W({{K::kHashCollision, "k5jbiahaumijm", 1, 1, 0, 2, 1, 0}}));
+  // A key without a <STR> of its own takes the next key's text.
+  EXPECT_EQ(scan_files({"<KEY>a.seven</KEY>\n<KEY>a.eight</KEY><STR>8</STR>"}),
+            W({{K::kTextOfNextKey, "a.seven", 1, 1, 0, 0, 0, 0}}));
+}
+
+TEST(ScanBuffer, WarnsOncePerSourceOfMistakesInItsLayout) {
+  using namespace std::string_literals;
+  using K = ScanWarning::Kind;
+  using W = std::vector<Warning>;
+  // Near tags outside pairs, not inside texts or keys' own tags; keys with
+  // white space at an end; both said once, at the first, in source order.
+  EXPECT_EQ(scan_files({"<KEY>k</KEY>< STR><STR><Key></STR>\n"
+                        "<KEY>\tx</KEY><STR>1</STR><key>\n"
+                        "<KEY>y </KEY> <STR>2</STR></str ></STR><STR>\n"}),
+            W({{K::kNotATag, "< STR>", 1, 13, 0, 0, 0, 2},
+               {K::kKeyWithSpace, "\tx", 2, 1, 0, 0, 0, 1}}));
+  EXPECT_EQ(scan_files({"<KEY> a</KEY><STR>1</STR><Str>"}),
+            W({{K::kKeyWithSpace, " a", 1, 1, 0, 0, 0, 0},
+               {K::kNotATag, "<Str>", 1, 26, 0, 0, 0, 0}}));
+  // What is not a near tag.
+  EXPECT_EQ(scan_files({"<KEYS> <STRONG> <K EY> </KEY> <STR> < /a> <>"}), W());
+  // A zero byte with bytes after it, not one that ends the bytes.
+  EXPECT_EQ(scan_files({"<KEY>a</KEY><STR>1</STR>\n\0<KEY>b</KEY>"s}),
+            W({{K::kZeroByte, "", 2, 1, 0, 0, 0, 0}}));
+  EXPECT_EQ(scan_files({"<KEY>a</KEY><STR>1</STR>\0"s}), W());
+  // On an error, only the error.
+  EXPECT_EQ(scan_files({"<Key><KEY> a</KEY><STR>1\0"s}), W());
+}
+
+TEST(ScanBuffer, CountsThePairsItFinds) {
+  StringTable table;
+  const ScanResult r =
+      scan_buffer("<KEY>a</KEY><STR></STR><KEY>b</KEY><STR>1</STR>", table);
+  EXPECT_EQ(r.pairs, 2u);
+  EXPECT_EQ(r.count, 1u);
 }
 
 TEST(ScanBuffer, ReportsTheTableLimit) {
@@ -300,40 +368,46 @@ TEST(ScanBuffer, ManyTagsInARow) {
 // be what the pairs say, in order, and stopping early must be clean.
 TEST(ScanBuffer, LargeSourcesAgreeWithTheirPairs) {
   std::string source;
-  Pairs added;                  // non-empty pairs in source order
-  std::vector<uint32_t> lines;  // the line of each, two lines a pair
+  struct Pair {
+    std::string key, text;
+    uint32_t line;
+  };
+  std::vector<Pair> pairs;  // in source order, two lines a pair
   for (int i = 0; i < 300000; ++i) {
     std::string key = "menu.item." + std::to_string(i);
     std::string text = "text " + std::to_string(i);
     if (i % 7 == 6) key = "MENU.ITEM." + std::to_string(i / 2);  // a repeat
     if (i % 11 == 10) text.clear();
     source += "<KEY>" + key + "</KEY>\n<STR>" + text + "</STR>\n";
-    if (!text.empty()) {
-      added.emplace_back(key, text);
-      lines.push_back(2 * i + 1);
-    }
+    pairs.push_back({key, text, static_cast<uint32_t>(2 * i + 1)});
   }
   const size_t bad = source.size();
   source += "<KEY>last</KEY><STR>a<STR>b</STR>";
   ASSERT_GT(source.size(), size_t{8} << 20);
 
   // The table the pairs make: first arrival order, later texts replacing;
-  // each warning as the line of the later pair and of the text it replaces.
+  // each warning as the line of the later pair and of the text it replaces,
+  // or of the text an empty one leaves.
   std::vector<std::pair<uint64_t, std::string>> expected;
   std::vector<uint32_t> expected_lines;
   std::unordered_map<uint64_t, size_t> position;
   std::vector<std::pair<uint64_t, uint32_t>> expected_warnings;
-  for (size_t i = 0; i < added.size(); ++i) {
-    const auto& [key, text] = added[i];
+  uint64_t added = 0;
+  for (const auto& [key, text, line] : pairs) {
     const uint64_t hash = hash_key(key);
-    if (auto it = position.find(hash); it != position.end()) {
-      expected_warnings.emplace_back(lines[i], expected_lines[it->second]);
+    const auto it = position.find(hash);
+    if (it != position.end()) {
+      expected_warnings.emplace_back(line, expected_lines[it->second]);
+    }
+    if (text.empty()) continue;
+    ++added;
+    if (it != position.end()) {
       expected[it->second].second = text;
-      expected_lines[it->second] = lines[i];
+      expected_lines[it->second] = line;
     } else {
       position.emplace(hash, expected.size());
       expected.emplace_back(hash, text);
-      expected_lines.push_back(lines[i]);
+      expected_lines.push_back(line);
     }
   }
 
@@ -344,7 +418,8 @@ TEST(ScanBuffer, LargeSourcesAgreeWithTheirPairs) {
     warnings.emplace_back(w.where().line, w.previous.line);
   };
   const ScanResult result = scan_buffer(source, table, context);
-  EXPECT_EQ(result.count, added.size());
+  EXPECT_EQ(result.count, added);
+  EXPECT_EQ(result.pairs, pairs.size());
   EXPECT_TRUE(warnings == expected_warnings);
   std::vector<uint32_t> origin_lines;
   for (const StringEntry& entry : table.entries()) {
@@ -392,6 +467,25 @@ TEST_F(ReadSource, ReadsFilesAndPipesWhole) {
   close(fds[0]);
   ASSERT_EQ(piped.status, ReadStatus::kRead);
   EXPECT_TRUE(piped.file.bytes() == big);
+}
+
+// Nothing after the first zero byte is used, so a source that never ends
+// is read only as far as the read that brings it.
+TEST_F(ReadSource, StopsAtTheFirstZeroByte) {
+  ReadResult zeros = read_source("/dev/zero");
+  ASSERT_EQ(zeros.status, ReadStatus::kRead);
+  EXPECT_GT(zeros.file.bytes().size(), 0u);
+  EXPECT_EQ(zeros.file.bytes()[0], '\0');
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "ab\0cd", 5), 5);  // and the pipe stays open
+  const std::string pipe_path = "/dev/fd/" + std::to_string(fds[0]);
+  ReadResult piped = read_source(pipe_path.c_str());
+  close(fds[1]);
+  close(fds[0]);
+  ASSERT_EQ(piped.status, ReadStatus::kRead);
+  EXPECT_EQ(piped.file.bytes(), std::string_view("ab\0cd", 5));
 }
 
 TEST_F(ReadSource, ReportsWhatCannotBeRead) {

@@ -151,7 +151,8 @@ ReadResult read_source(const char* path) {
     }
   }
 
-  // Pipes and devices report no useful size and are read until they end.
+  // Pipes and devices report no useful size and are read until they end,
+  // or up to their first zero byte.
   size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0
                         ? static_cast<size_t>(st.st_size) + 1
                         : kUnknownSizeChunk;
@@ -172,7 +173,11 @@ ReadResult read_source(const char* path) {
       result.error_number = errno;
       return result;
     }
+    // Nothing after the first zero byte is used, so nothing after it is
+    // read: /dev/zero, or a pipe that never ends, ends here.
+    const bool zero = std::memchr(data.get() + size, 0, n) != nullptr;
     size += static_cast<size_t>(n);
+    if (zero) break;
   }
   result.file = SourceFile::buffered(std::move(data), size);
   return result;

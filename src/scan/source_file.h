@@ -1,7 +1,8 @@
 // Reading one input whole. A regular file is memory-mapped, so its bytes are
-// never copied; anything else that can be read to its end (pipes, FIFOs,
-// character devices) is read into memory. Failures come back as a status
-// with the errno value; memory exhaustion throws std::bad_alloc.
+// never copied; anything else that can be read (pipes, FIFOs, character
+// devices) is read into memory, to its end or to the read that brings its
+// first zero byte, since nothing after that byte is used. Failures come back as
+// a status with the errno value; memory exhaustion throws std::bad_alloc.
 //
 // A mapped file that shrinks while it is scanned would make the scanner
 // fault: that ends the process with a message naming the file and exit

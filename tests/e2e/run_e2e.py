@@ -98,10 +98,36 @@ case("CR LF kept, 0x95 becomes BULLET, case-folded override in place",
             b"1 entries added from 'crlf_override.txt'\n",
      output=stbl(MENU_PAIRS + [(b"menu.title", b"Title\r\nScreen \x95 One")]))
 
+ZERO_BYTE = (b"zero.txt:3:1: warning: a zero byte ends the source here; "
+             b"what follows it is ignored\n  \n  ^\n")
 case("scanning stops at the first zero byte", ["zero.txt", "-o", "out.stbl"],
      files={"zero.txt": fixture("zero_byte.txt")},
-     stdout=b"1 entries added from 'zero.txt'\n",
+     stdout=b"1 entries added from 'zero.txt'\n", stderr=ZERO_BYTE,
      output=stbl([(b"a", b"kept")]))
+
+case("a zero byte that ends the bytes is not warned of",
+     ["z.txt", "-o", "out.stbl"],
+     files={"z.txt": b"<KEY>a</KEY><STR>x</STR>\0"},
+     stdout=b"1 entries added from 'z.txt'\n", output=stbl([(b"a", b"x")]))
+
+# Read only up to the zero byte, or this would read until memory runs out.
+case("/dev/zero ends at once", ["/dev/zero", "-o", "out.stbl"],
+     limit_memory=256 << 20,
+     stdout=b"0 entries added from '/dev/zero'\n",
+     stderr=b"/dev/zero:1:1: warning: a zero byte ends the source here; "
+            b"what follows it is ignored\n  \n  ^\n"
+            b"stblc: warning: no pairs found in '/dev/zero'\n",
+     output=EMPTY_TABLE)
+
+case("a pipe is read up to its first zero byte",
+     ["/dev/stdin", "-o", "out.stbl"],
+     stdin=b"<KEY>a</KEY><STR>x</STR>\0<KEY>b</KEY>",
+     stdout=b"1 entries added from '/dev/stdin'\n",
+     stderr=b"/dev/stdin:1:25: warning: a zero byte ends the source here; "
+            b"what follows it is ignored\n"
+            b"  <KEY>a</KEY><STR>x</STR>\n"
+            b"                          ^\n",
+     output=stbl([(b"a", b"x")]))
 
 case("the same file twice replaces its own texts",
      ["hi.txt", "hi.txt", "-o", "out.stbl"],
@@ -118,12 +144,35 @@ case("unreadable inputs are skipped with a warning",
             b"stblc: warning: skipping 'adir': Is a directory\n",
      output=WORKED_EXAMPLE)
 
-case("all inputs missing: the header alone",
+case("no input could be read: nothing written, status 1",
      ["a.txt", "-o", "b.txt", "-o", "out.stbl"],
+     status=1, before=b"old output", output=KEEP,
      stderr=b"stblc: warning: skipping 'a.txt': No such file or directory\n"
             b"stblc: warning: skipping '-o': No such file or directory\n"
-            b"stblc: warning: skipping 'b.txt': No such file or directory\n",
-     output=EMPTY_TABLE)
+            b"stblc: warning: skipping 'b.txt': No such file or directory\n"
+            b"stblc: error: none of the inputs could be read; "
+            b"'out.stbl' was not written\n")
+
+case("arguments swapped on a first build: the source is kept",
+     ["strings.stbl", "-o", "menu.txt"], output_path="menu.txt",
+     files={"menu.txt": example("menu.txt")}, status=1,
+     output=example("menu.txt"),
+     stderr=b"stblc: warning: skipping 'strings.stbl': "
+            b"No such file or directory\n"
+            b"stblc: error: none of the inputs could be read; "
+            b"'menu.txt' was not written\n")
+
+case("a compiled table as input: no pairs found; an empty input is quiet",
+     ["t.stbl", "empty.txt", "hi.txt", "-o", "out.stbl"],
+     files={"t.stbl": WORKED_EXAMPLE, "empty.txt": b"",
+            "hi.txt": fixture("hi.txt")},
+     stdout=b"0 entries added from 't.stbl'\n"
+            b"0 entries added from 'empty.txt'\n"
+            b"1 entries added from 'hi.txt'\n",
+     stderr=b"t.stbl:1:6: warning: a zero byte ends the source here; "
+            b"what follows it is ignored\n  STBL\\x02\n          ^\n"
+            b"stblc: warning: no pairs found in 't.stbl'\n",
+     output=WORKED_EXAMPLE)
 
 for argv in ([], ["a.txt"], ["a.txt", "-o"], ["-o", "out.stbl"],
              ["a.txt", "-O", "out.stbl"], ["a.txt", "out.stbl", "-o"],
@@ -145,14 +194,20 @@ Exit status: 0 when the output was written in full, 1 otherwise.
 SCAN_ERRORS = [
     (b"# keys\n<KEY>ok</KEY><STR>1</STR>\n  <KEY>abc\n",
      b"Unterminated key found!\n",
-     b"bad.txt:3:3: error: Unterminated key found!\n"
+     b"bad.txt:3:11: error: Unterminated key found!\n"
+     b"    <KEY>abc\n"
+     b"            ^\n"
+     b"bad.txt:3:3: note: the key opened here\n"
      b"    <KEY>abc\n"
      b"    ^\n"),
     (b"\n<KEY>a <KEY>b</KEY><STR>x</STR>",
      b"Bleeding key 'a ' found!\n",
      b"bad.txt:2:8: error: Bleeding key 'a ' found!\n"
      b"  <KEY>a <KEY>b</KEY><STR>x</STR>\n"
-     b"         ^\n"),
+     b"         ^\n"
+     b"bad.txt:2:1: note: the key opened here\n"
+     b"  <KEY>a <KEY>b</KEY><STR>x</STR>\n"
+     b"  ^\n"),
     (b"<KEY>x</KEY><STR>1</STR>\r\n\t<KEY></KEY><STR>x</STR>\r\n",
      b"Empty key found!\n",
      b"bad.txt:2:2: error: Empty key found!\n"
@@ -165,17 +220,30 @@ SCAN_ERRORS = [
      b"  ^\n"),
     (b"<KEY>caf\xc3\xa9</KEY>\n  <STR>text",
      b"Unterminated string after key 'caf\xc3\xa9'!\n",
-     b"bad.txt:2:3: error: Unterminated string after key 'caf\xc3\xa9'!\n"
+     b"bad.txt:2:12: error: Unterminated string after key 'caf\xc3\xa9'!\n"
+     b"    <STR>text\n"
+     b"             ^\n"
+     b"bad.txt:2:3: note: the text opened here\n"
      b"    <STR>text\n"
      b"    ^\n"),
     (b"<KEY>a</KEY><STR>x\x1b<STR>y</STR>",
      b"Bleeding string in key 'a'!\n",
      b"bad.txt:1:20: error: Bleeding string in key 'a'!\n"
      b"  <KEY>a</KEY><STR>x\\x1B<STR>y</STR>\n"
-     b"                        ^\n"),
+     b"                        ^\n"
+     b"bad.txt:1:13: note: the text opened here\n"
+     b"  <KEY>a</KEY><STR>x\\x1B<STR>y</STR>\n"
+     b"              ^\n"),
+    # The key in the located message is escaped, so that it stays one line;
+    # the plain message keeps its bytes.
+    (b"<KEY>menu\n\ttitle\x1b</KEY>",
+     b"Key 'menu\n\ttitle\x1b' has no entry!\n",
+     b"bad.txt:1:1: error: Key 'menu\\x0A\\x09title\\x1B' has no entry!\n"
+     b"  <KEY>menu\n"
+     b"  ^\n"),
 ]
 for source, message, located in SCAN_ERRORS:
-    case("scan error: " + message.decode().strip(),
+    case("scan error: " + repr(message.strip())[2:-1],
          ["hi.txt", "bad.txt", "hi.txt", "-o", "out.stbl"],
          files={"hi.txt": fixture("hi.txt"), "bad.txt": source},
          before=b"old output", output=KEEP, status=1,
@@ -202,18 +270,74 @@ case("warning: two keys with equal key hashes",
             b"    ^\n",
      output=stbl([(b"arhf1ny1xxxde", b"second")]))
 
+# Mistakes that leave the output as the design has it, but are said.
+case("warning: a key without its <STR> takes the next key's text",
+     ["m.txt", "-o", "out.stbl"],
+     files={"m.txt": b"<KEY>a.seven</KEY>\n<KEY>a.eight</KEY><STR>Eight</STR>\n"},
+     stdout=b"1 entries added from 'm.txt'\n",
+     stderr=b"m.txt:1:1: warning: key 'a.seven' has no <STR> before the next "
+            b"<KEY>, at 2:1; it takes the text after that key, which gets "
+            b"none\n  <KEY>a.seven</KEY>\n  ^\n",
+     output=stbl([(b"a.seven", b"Eight")]))
+
+case("warning: tags written almost right, once per file",
+     ["m.txt", "-o", "out.stbl"],
+     files={"m.txt": b"<KEY>a</KEY><STR>1</STR>\n"
+                     b"  <Key>b</Key><STR>2</STR>\n"
+                     b"<KEY>c</KEY><STR>3 <key> in a text is text</STR>\n"
+                     b"< KEY>d</KEY ><STR>4</STR>\n"},
+     stdout=b"2 entries added from 'm.txt'\n",
+     stderr=b"m.txt:2:3: warning: '<Key>' is not a tag; tags are \"<KEY>\", "
+            b"\"</KEY>\", \"<STR>\" and \"</STR>\", exactly "
+            b"(and 3 more in this file)\n"
+            b"    <Key>b</Key><STR>2</STR>\n    ^\n",
+     output=stbl([(b"a", b"1"), (b"c", b"3 <key> in a text is text")]))
+
+case("warning: keys that begin or end with white space, once per file",
+     ["m.txt", "-o", "out.stbl"],
+     files={"m.txt": b"<KEY> menu.title </KEY><STR>Title</STR>\n"
+                     b"<KEY>menu.quit\r\n</KEY><STR>Quit</STR>\n"},
+     stdout=b"2 entries added from 'm.txt'\n",
+     stderr=b"m.txt:1:1: warning: key ' menu.title ' begins or ends with "
+            b"white space, which is part of the key (and 1 more in this "
+            b"file)\n  <KEY> menu.title </KEY><STR>Title</STR>\n  ^\n",
+     output=stbl([(b" menu.title ", b"Title"), (b"menu.quit\r\n", b"Quit")]))
+
+case("warning: an empty text leaves the key's text",
+     ["base.txt", "blank.txt", "-o", "out.stbl"],
+     files={"base.txt": b"<KEY>a</KEY><STR>kept</STR>\n",
+            "blank.txt": b"\n<KEY>A</KEY><STR></STR><KEY>new</KEY><STR></STR>"},
+     stdout=b"1 entries added from 'base.txt'\n"
+            b"0 entries added from 'blank.txt'\n",
+     stderr=b"blank.txt:2:1: warning: key 'A' has an empty text, which adds "
+            b"nothing; the text at base.txt:1:1 stays\n"
+            b"  <KEY>A</KEY><STR></STR><KEY>new</KEY><STR></STR>\n  ^\n",
+     output=stbl([(b"a", b"kept")]))
+
+# The table written to standard output arrives whole: the count lines go to
+# standard error, and a scan error's plain line is not mixed in either.
+case("output to standard output", ["hi.txt", "-o", "/dev/stdout"],
+     files={"hi.txt": fixture("hi.txt")}, output_path="none",
+     stdout=WORKED_EXAMPLE, stderr=b"1 entries added from 'hi.txt'\n")
+case("output to standard output, a scan error", ["bad.txt", "-o", "/dev/fd/1"],
+     files={"bad.txt": b"<KEY>a</KEY>"}, output_path="none", status=1,
+     stderr=b"bad.txt:1:1: error: Key 'a' has no entry!\n"
+            b"  <KEY>a</KEY>\n  ^\n")
+
 case("output in a missing directory", ["hi.txt", "-o", "no/such/out.stbl"],
      files={"hi.txt": fixture("hi.txt")}, status=1,
      output_path="no/such/out.stbl",
      stdout=b"1 entries added from 'hi.txt'\n",
-     stderr=b"Couldn't open 'no/such/out.stbl' for writing!\n")
+     stderr=b"Couldn't open 'no/such/out.stbl' for writing!\n"
+            b"stblc: 'no/such/out.stbl': No such file or directory\n")
 
 case("output is a directory", ["hi.txt", "-o", "adir"],
      files={"hi.txt": fixture("hi.txt")}, status=1,
      setup=lambda d: os.mkdir(os.path.join(d, "adir")),
      output_path="adir/never",
      stdout=b"1 entries added from 'hi.txt'\n",
-     stderr=b"Couldn't open 'adir' for writing!\n")
+     stderr=b"Couldn't open 'adir' for writing!\n"
+            b"stblc: 'adir': Is a directory\n")
 
 case("output on a full device", ["hi.txt", "-o", "/dev/full"],
      files={"hi.txt": fixture("hi.txt")}, status=1, output_path="none",
@@ -281,6 +405,39 @@ case("a symbolic link output: its file is replaced, its mode kept",
      stdout=b"1 entries added from 'hi.txt'\n", output=WORKED_EXAMPLE)
 
 
+# A link another user planted in a shared sticky directory (as /tmp is) is
+# not followed, as the kernel would not: the file it names stays as it was.
+def plant_link(d):
+    shared = os.path.join(d, "shared")
+    os.mkdir(shared)
+    os.chmod(shared, 0o1777)
+    with open(os.path.join(d, "victim"), "wb") as f:
+        f.write(b"precious")
+    os.symlink("../victim", os.path.join(shared, "out.stbl"))
+    os.lchown(os.path.join(shared, "out.stbl"), 65534, 65534)
+
+
+def victim_kept(d):
+    with open(os.path.join(d, "victim"), "rb") as f:
+        if f.read() != b"precious":
+            return "the link's target was changed"
+    if not os.path.islink(os.path.join(d, "shared", "out.stbl")):
+        return "the link was replaced"
+    return None
+
+
+if os.geteuid() == 0:  # only root can give a link to another user
+    case("a symbolic link planted by another user in a sticky directory",
+         ["hi.txt", "-o", "shared/out.stbl"], files={"hi.txt": fixture("hi.txt")},
+         setup=plant_link, check=victim_kept, output_path="none", status=1,
+         stdout=b"1 entries added from 'hi.txt'\n",
+         stderr=b"Couldn't open 'shared/out.stbl' for writing!\n"
+                b"stblc: 'shared/out.stbl': a symbolic link in a shared sticky "
+                b"directory, owned by another user: not followed\n")
+else:
+    print("SKIP    the planted symbolic link: needs root to plant it")
+
+
 def make_sparse(d):
     with open(os.path.join(d, "huge.txt"), "wb") as f:
         f.truncate(1 << 30)
@@ -301,8 +458,8 @@ case("warnings past a hundred per input are counted, not shown",
                      b"this text replaces the one at %d:1\n"
                      b"  <KEY>k</KEY><STR>t</STR>\n  ^\n" % (n, n - 1)
                      for n in range(2, 102)) +
-            b"stblc: warning: 'rep.txt': 2 more texts replace earlier ones "
-            b"as above\n",
+            b"stblc: warning: 'rep.txt': 2 more warnings like the above are "
+            b"not shown\n",
      output=stbl([(b"k", b"t")]))
 
 
@@ -331,9 +488,16 @@ case("stbldump as JSON", ["--json", "hi.stbl"], program="stbldump",
      stdout=b'{\n  "version": 2,\n  "entry_count": 1,\n  "file_size": 33,\n'
             b'  "entries": [\n    {"key_hash": "D8DCCA186BAFADCB", '
             b'"length": 2, "text": "Hi"}\n  ]\n}\n')
-case("stbldump looks keys up", ["ex.stbl", "MENU.QUIT", "nope"],
+case("stbldump looks a key up", ["ex.stbl", "MENU.QUIT"],
+     program="stbldump", files=DUMP_FILES, stdout=b"Leave Game\n")
+case("stbldump looks a key hash up", ["hi.stbl", "d8dcca186bafadcb"],
+     program="stbldump", files=DUMP_FILES, stdout=b"Hi\n")
+case("stbldump looks several keys up: a line each, missing ones empty",
+     ["ex.stbl", "menu.quit.confirm", "nope", "F7BECD6449F4A10B"],
      program="stbldump", files=DUMP_FILES, status=1,
-     stdout=b"Leave Game\n",
+     stdout=b"\"Quit the game?\\nUnsaved progress will be lost.\"\n"
+            b"\n"
+            b"\"Leave Game\"\n",
      stderr=b"stbldump: no key 'nope' in 'ex.stbl'\n")
 case("stbldump --check on a sound file", ["--check", "ex.stbl"],
      program="stbldump", files=DUMP_FILES)
@@ -341,10 +505,32 @@ case("stbldump --check on a cut file", ["--check", "cut.stbl"],
      program="stbldump", files={"cut.stbl": WORKED_EXAMPLE[:31]}, status=1,
      stderr=b"stbldump: cut.stbl: offset 25: record 0: length 2 (4 bytes) "
             b"runs past the end of the file\n")
-case("stbldump with a malformed call", ["--jsn", "x.stbl"],
-     program="stbldump", status=1,
-     stderr=b"usage: stbldump [--json | --check] FILE [KEY...] "
-            b"[--keys SOURCE...]\n")
+DUMP_USAGE = (b"usage: stbldump [--json | --check] FILE [KEY...] "
+              b"[--keys SOURCE...]\n")
+for argv, why in ((["--jsn", "x.stbl"], b"unknown option '--jsn'"),
+                  (["--json"], b"no FILE given"),
+                  (["--json", "--check", "x.stbl"],
+                   b"--json and --check cannot be given together"),
+                  (["x.stbl", "--keys"], b"--keys needs at least one SOURCE"),
+                  (["x.stbl", "-h"], b"'-h' must be given alone")):
+    case("stbldump with a malformed call: " + " ".join(argv), argv,
+         program="stbldump", status=1,
+         stderr=b"stbldump: " + why + b"\n" + DUMP_USAGE)
+DUMP_HELP = DUMP_USAGE + b"""
+Shows the entries of an STBL string table: each key hash, length and
+text, in file order. With KEYs, prints the text of each key instead
+(a KEY of 16 hexadecimal digits is taken as a key hash); with several,
+one line each, the text quoted, an empty line for a missing key.
+
+  --json    the same as a JSON document
+  --check   only validate the file; print nothing when it is sound
+  --keys    label each hash with its key, found by scanning the tagged
+            SOURCE files (hashes no source explains show as ?)
+
+Exit status: 0 on success; 1 for a bad file, a missing key or a bad call.
+"""
+for flag in ("-h", "--help"):
+    case("stbldump " + flag, [flag], program="stbldump", stdout=DUMP_HELP)
 case("stbldump on a missing file", ["none.stbl"], program="stbldump",
      status=1,
      stderr=b"stbldump: none.stbl: offset 0: cannot open: "
@@ -502,6 +688,43 @@ def run_colour_case(stblc):
         return "; ".join(problems) or None
 
 
+# When standard output and standard error are the same terminal, a scan
+# error is shown once, located; with standard output elsewhere the plain
+# line is still written to it.
+def run_terminal_case(stblc):
+    import pty
+    with tempfile.TemporaryDirectory(prefix="stblc-e2e-") as d:
+        with open(os.path.join(d, "bad.txt"), "wb") as f:
+            f.write(b"<KEY>a</KEY><STR>x<STR>y</STR>")
+        env = dict(os.environ, NO_COLOR="1")
+        problems = []
+        for shared in (True, False):
+            leader, follower = pty.openpty()
+            p = subprocess.run(
+                [stblc, "bad.txt", "-o", "out.stbl"], cwd=d, env=env,
+                stdout=follower if shared else subprocess.PIPE,
+                stderr=follower, timeout=60)
+            os.close(follower)
+            seen = b""
+            try:
+                while True:
+                    chunk = os.read(leader, 4096)
+                    if not chunk:
+                        break
+                    seen += chunk
+            except OSError:  # the terminal's other side is closed
+                pass
+            os.close(leader)
+            shown = seen.count(b"Bleeding string in key 'a'!")
+            plain = p.stdout or b""
+            want_plain = b"" if shared else b"Bleeding string in key 'a'!\n"
+            if p.returncode != 1 or shown != 1 or plain != want_plain:
+                problems.append("same terminal %s: exit %d, shown %d times on "
+                                "the terminal, standard output %r"
+                                % (shared, p.returncode, shown, plain))
+        return "; ".join(problems) or None
+
+
 # Two runs give the same bytes, also under a locale whose case rules differ
 # from ASCII's: in Turkish, I folds to a dotless i.
 def run_determinism_case(stblc):
@@ -563,6 +786,8 @@ def main():
     if not args.valgrind:
         runs.append(("warnings are coloured on a terminal only",
                      lambda: run_colour_case(stblc)))
+        runs.append(("a scan error is shown once on a terminal",
+                     lambda: run_terminal_case(stblc)))
         runs.append(("the same bytes on every run, in any locale",
                      lambda: run_determinism_case(stblc)))
     if args.valgrind:
