@@ -7,10 +7,32 @@ namespace {
 
 constexpr size_t kNone = std::string_view::npos;
 
+// What a walk over bytes outside pairs notes of the other '<' bytes it
+// passes on the way to its tag.
+struct GapNotes {
+  NearTags* near;     // counts the near tags
+  size_t* first_key;  // the first exact <KEY>, where that matters; or null
+};
+
+// Out of line: the '<' bytes of a well-formed source all open its tags, so
+// this is seldom called, and the walk stays small enough to inline.
+[[gnu::noinline]] void note(const GapNotes& gap, std::string_view source,
+                            size_t at) {
+  if (gap.first_key && *gap.first_key == kNone &&
+      source.substr(at).starts_with(kKeyOpen)) {
+    *gap.first_key = at;
+  } else if (near_tag_length(source, at) != 0) {
+    if (gap.near->count++ == 0) gap.near->first = at;
+  }
+}
+
 // The first `tag` at or after `from`, visiting each '<' on the way once;
-// kNone if there is none, or if `stop` comes first.
-size_t next_tag(std::string_view source, size_t from, std::string_view tag,
-                std::string_view stop = {}) {
+// kNone if there is none, or if `stop` comes first. With gap, the bytes
+// walked over lie outside pairs, and the other '<' bytes are noted.
+[[gnu::always_inline]] inline size_t next_tag(std::string_view source,
+                                              size_t from, std::string_view tag,
+                                              std::string_view stop = {},
+                                              const GapNotes* gap = nullptr) {
   const char* data = source.data();
   while (const void* found =
              std::memchr(data + from, '<', source.size() - from)) {
@@ -18,6 +40,7 @@ size_t next_tag(std::string_view source, size_t from, std::string_view tag,
     const std::string_view rest = source.substr(at);
     if (rest.starts_with(tag)) return at;
     if (!stop.empty() && rest.starts_with(stop)) return kNone;
+    if (gap) note(*gap, source, at);
     from = at + 1;
   }
   return kNone;
@@ -28,16 +51,23 @@ enum class Plain { kPair, kNoKey, kOther };
 // A pair whose key and text hold no tag of their own kind, found in one walk
 // over the '<' bytes instead of one search per tag (a third of the
 // searches). kNoKey when no <KEY> follows, which ends the pairs; kOther for
-// anything else, which the tag-by-tag search decides.
-Plain find_plain_pair(std::string_view source, size_t cursor, PairTags* tags) {
-  tags->key_tag = next_tag(source, cursor, kKeyOpen);
+// anything else, which the tag-by-tag search decides. The walks before
+// the <KEY> and between </KEY> and <STR> note what they pass into near.
+Plain find_plain_pair(std::string_view source, size_t cursor, PairTags* tags,
+                      NearTags* near) {
+  tags->stray_key = kNone;
+  const GapNotes before_key{near, nullptr};
+  const GapNotes before_text{near, &tags->stray_key};
+  tags->key_tag =
+      next_tag(source, cursor, kKeyOpen, {}, near ? &before_key : nullptr);
   if (tags->key_tag == kNone) return Plain::kNoKey;
   const size_t key_start = tags->key_tag + kKeyOpen.size();
   tags->key_end = next_tag(source, key_start, kKeyClose, kKeyOpen);
   if (tags->key_end == kNone || tags->key_end == key_start) {
     return Plain::kOther;
   }
-  tags->str_tag = next_tag(source, tags->key_end + kKeyClose.size(), kStrOpen);
+  tags->str_tag = next_tag(source, tags->key_end + kKeyClose.size(), kStrOpen,
+                           {}, near ? &before_text : nullptr);
   if (tags->str_tag == kNone) return Plain::kOther;
   tags->text_end =
       next_tag(source, tags->str_tag + kStrOpen.size(), kStrClose, kStrOpen);
@@ -104,8 +134,8 @@ size_t end_of(std::string_view source) {
 }
 
 PairSearch find_pair(std::string_view source, size_t cursor, PairTags* tags,
-                     PairError* error) {
-  switch (find_plain_pair(source, cursor, tags)) {
+                     PairError* error, NearTags* near) {
+  switch (find_plain_pair(source, cursor, tags, near)) {
     case Plain::kPair:
       return PairSearch::kPair;
     case Plain::kNoKey:
@@ -139,22 +169,6 @@ size_t near_tag_length(std::string_view source, size_t at) {
   const bool exact = tag == kKeyOpen || tag == kKeyClose || tag == kStrOpen ||
                      tag == kStrClose;
   return exact ? 0 : tag.size();
-}
-
-size_t look_over_gap(std::string_view source, size_t from, size_t to,
-                     NearTags* near) {
-  size_t first_key = kNone;
-  const char* data = source.data();
-  while (const void* found = std::memchr(data + from, '<', to - from)) {
-    const size_t at = static_cast<const char*>(found) - data;
-    if (first_key == kNone && source.substr(at).starts_with(kKeyOpen)) {
-      first_key = at;
-    } else if (near_tag_length(source, at) != 0) {
-      if (near->count++ == 0) near->first = at;
-    }
-    from = at + 1;
-  }
-  return first_key;
 }
 
 }  // namespace stblc

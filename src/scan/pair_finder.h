@@ -25,6 +25,9 @@ struct PairTags {
   size_t key_end;   // </KEY>
   size_t str_tag;   // <STR>
   size_t text_end;  // </STR>
+  // A <KEY> between </KEY> and <STR>: the pair whose text this key takes;
+  // npos when there is none.
+  size_t stray_key;
 };
 
 // A malformed pair: the scanner's error without its location text.
@@ -37,18 +40,6 @@ struct PairError {
   size_t opened = std::string_view::npos;
 };
 
-enum class PairSearch { kPair, kEnd, kError };
-
-// The first pair whose <KEY> lies at or after cursor: kPair with its tags,
-// kEnd when no <KEY> follows, kError when that pair is malformed.
-PairSearch find_pair(std::string_view source, size_t cursor, PairTags* tags,
-                     PairError* error);
-
-// Where an unterminated key or text is said to end: the end of the source,
-// before its last line break if it ends with one, so that the place shown
-// is the end of the last line.
-size_t end_of(std::string_view source);
-
 // Tags written almost right, such as <Key>, </STR > or < KEY>: a '<', an
 // optional '/', the letters of KEY or STR in any case, then '>', with
 // spaces or tabs allowed around the letters, but not one of the four tags.
@@ -57,14 +48,23 @@ struct NearTags {
   uint64_t count = 0;
 };
 
-// Looks over source[from, to), which lies outside any pair and is otherwise
-// ignored: counts its near tags into near, and returns the offset of the
-// first exact <KEY> in it, or npos.
-size_t look_over_gap(std::string_view source, size_t from, size_t to,
-                     NearTags* near);
-
 // The length of the near tag at source[at], or 0 if there is none there.
 size_t near_tag_length(std::string_view source, size_t at);
+
+enum class PairSearch { kPair, kEnd, kError };
+
+// The first pair whose <KEY> lies at or after cursor: kPair with its tags,
+// kEnd when no <KEY> follows, kError when that pair is malformed. With
+// near, the near tags in the bytes outside pairs that the search passes
+// (before the <KEY>, between </KEY> and <STR>, or to the end) are counted
+// into it; on kError the count is incomplete.
+PairSearch find_pair(std::string_view source, size_t cursor, PairTags* tags,
+                     PairError* error, NearTags* near = nullptr);
+
+// Where an unterminated key or text is said to end: the end of the source,
+// before its last line break if it ends with one, so that the place shown
+// is the end of the last line.
+size_t end_of(std::string_view source);
 
 }  // namespace stblc
 

@@ -29,21 +29,15 @@ void PairStream::find(PairBatch& batch) {
   while (batch.pairs.size() < kBatchSize) {
     PairTags tags;
     PairError error;
-    const PairSearch found = cursor_ < source_.size()
-                                 ? find_pair(source_, cursor_, &tags, &error)
-                                 : PairSearch::kEnd;
+    const PairSearch found =
+        cursor_ < source_.size()
+            ? find_pair(source_, cursor_, &tags, &error, &batch.near_tags)
+            : PairSearch::kEnd;
     if (found != PairSearch::kPair) {
       batch.last = true;
       if (found == PairSearch::kError) batch.error = error;
-      if (found == PairSearch::kEnd && cursor_ < source_.size()) {
-        look_over_gap(source_, cursor_, source_.size(), &batch.near_tags);
-      }
       return;
     }
-    look_over_gap(source_, cursor_, tags.key_tag, &batch.near_tags);
-    const size_t stray_key =
-        look_over_gap(source_, tags.key_end + kKeyClose.size(), tags.str_tag,
-                      &batch.near_tags);
     cursor_ = tags.text_end + kStrClose.size();
     const size_t key_start = tags.key_tag + kKeyOpen.size();
     const size_t text_start = tags.str_tag + kStrOpen.size();
@@ -59,7 +53,7 @@ void PairStream::find(PairBatch& batch) {
                   tags.key_tag,
                   saturated(line),
                   saturated(column),
-                  stray_key});
+                  tags.stray_key});
   }
 }
 
