@@ -90,10 +90,8 @@ std::string warning_message(const ScanWarning& warning,
              "; it takes the text after that key, which gets none";
     }
     case ScanWarning::Kind::kEmptyTextKept:
-      return "key " + key +
-             " has an empty text, which adds nothing; the text "
-             "at " +
-             at_origin(before, line) + " stays";
+      return "key " + key + " has an empty text, which adds nothing; " +
+             "the text at " + at_origin(before, line) + " stays";
     case ScanWarning::Kind::kNotATag:
       message = key +
                 " is not a tag; tags are \"<KEY>\", \"</KEY>\", "
