@@ -653,9 +653,30 @@ def run_signal_case(stblc, signum):
         return "; ".join(problems) or None
 
 
+# Runs a program with standard error on a new terminal, and standard output
+# too if asked (else a pipe); returns the process and what the terminal got.
+def run_on_terminal(argv, cwd, env, stdout_too=False):
+    import pty
+    leader, follower = pty.openpty()
+    p = subprocess.run(argv, cwd=cwd, env=env,
+                       stdout=follower if stdout_too else subprocess.PIPE,
+                       stderr=follower, timeout=60)
+    os.close(follower)
+    seen = b""
+    try:
+        while True:
+            chunk = os.read(leader, 4096)
+            if not chunk:
+                break
+            seen += chunk
+    except OSError:  # the terminal's other side is closed
+        pass
+    os.close(leader)
+    return p, seen
+
+
 # Colour only on a terminal, and never with NO_COLOR set.
 def run_colour_case(stblc):
-    import pty
     with tempfile.TemporaryDirectory(prefix="stblc-e2e-") as d:
         with open(os.path.join(d, "dup.txt"), "wb") as f:
             f.write(fixture("duplicate.txt"))
@@ -665,21 +686,8 @@ def run_colour_case(stblc):
             env.pop("NO_COLOR", None)
             if no_color is not None:
                 env["NO_COLOR"] = no_color
-            leader, follower = pty.openpty()
-            p = subprocess.run([stblc, "dup.txt", "-o", "out.stbl"], cwd=d,
-                               env=env, stdout=subprocess.DEVNULL,
-                               stderr=follower, timeout=60)
-            os.close(follower)
-            seen = b""
-            try:
-                while True:
-                    chunk = os.read(leader, 4096)
-                    if not chunk:
-                        break
-                    seen += chunk
-            except OSError:  # the terminal's other side is closed
-                pass
-            os.close(leader)
+            p, seen = run_on_terminal([stblc, "dup.txt", "-o", "out.stbl"],
+                                      d, env)
             coloured = b"\033[1;35mwarning\033[0m" in seen
             if p.returncode != 0 or coloured != want or b"warning" not in seen:
                 problems.append("NO_COLOR=%r: exit %d, coloured %s: %s"
@@ -692,29 +700,14 @@ def run_colour_case(stblc):
 # error is shown once, located; with standard output elsewhere the plain
 # line is still written to it.
 def run_terminal_case(stblc):
-    import pty
     with tempfile.TemporaryDirectory(prefix="stblc-e2e-") as d:
         with open(os.path.join(d, "bad.txt"), "wb") as f:
             f.write(b"<KEY>a</KEY><STR>x<STR>y</STR>")
         env = dict(os.environ, NO_COLOR="1")
         problems = []
         for shared in (True, False):
-            leader, follower = pty.openpty()
-            p = subprocess.run(
-                [stblc, "bad.txt", "-o", "out.stbl"], cwd=d, env=env,
-                stdout=follower if shared else subprocess.PIPE,
-                stderr=follower, timeout=60)
-            os.close(follower)
-            seen = b""
-            try:
-                while True:
-                    chunk = os.read(leader, 4096)
-                    if not chunk:
-                        break
-                    seen += chunk
-            except OSError:  # the terminal's other side is closed
-                pass
-            os.close(leader)
+            p, seen = run_on_terminal([stblc, "bad.txt", "-o", "out.stbl"],
+                                      d, env, stdout_too=shared)
             shown = seen.count(b"Bleeding string in key 'a'!")
             plain = p.stdout or b""
             want_plain = b"" if shared else b"Bleeding string in key 'a'!\n"
