@@ -172,8 +172,10 @@ ExitStatus compile(const CommandLine& line) {
       } else if (++warnings > kMaxWarningsShown) {
         return;
       }
-      report(input, warning.where(), Severity::kWarning,
-             warning_message(warning, line));
+      // Its place first: a warning's message may name a later place, and
+      // places are cheapest found in the order they come.
+      const SourceSnippet where = warning.where();
+      report(input, where, Severity::kWarning, warning_message(warning, line));
     };
     const SourceScan scan = scan_source(table, input, std::move(context));
     say_hidden();

@@ -270,7 +270,7 @@ case("warning: two keys with equal key hashes",
             b"    ^\n",
      output=stbl([(b"arhf1ny1xxxde", b"second")]))
 
-# Mistakes that leave the output as the design has it, but are said.
+# Mistakes that pass the scanner: the output stays as it is, but they are said.
 case("warning: a key without its <STR> takes the next key's text",
      ["m.txt", "-o", "out.stbl"],
      files={"m.txt": b"<KEY>a.seven</KEY>\n<KEY>a.eight</KEY><STR>Eight</STR>\n"},
