@@ -1,6 +1,7 @@
 // Any bytes scanned into a table, written to memory twice and read back:
 // the two writes are the same bytes, and the reader finds every entry with
-// its text converted unit by unit.
+// its text converted unit by unit. The scan on a second thread gives the
+// same table.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,13 +12,23 @@
 #include "string_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view source(reinterpret_cast<const char*>(data), size);
   stblc::StringTable table;
-  stblc::scan_buffer(
-      std::string_view(reinterpret_cast<const char*>(data), size), table);
+  stblc::StringTable on_thread;
+  stblc::ScanContext context;
+  context.threads = stblc::ScanThreads::kTwo;
+  stblc::scan_buffer(source, table);
+  stblc::scan_buffer(source, on_thread, context);
   stblc::StringSink first;
   stblc::StringSink second;
-  if (!table.write(first) || !table.write(second)) __builtin_trap();
-  if (first.bytes != second.bytes) __builtin_trap();
+  stblc::StringSink threaded;
+  if (!table.write(first) || !table.write(second) ||
+      !on_thread.write(threaded)) {
+    __builtin_trap();
+  }
+  if (first.bytes != second.bytes || first.bytes != threaded.bytes) {
+    __builtin_trap();
+  }
 
   stblc::StblReader reader;
   const auto* bytes = reinterpret_cast<const uint8_t*>(first.bytes.data());

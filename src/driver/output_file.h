@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "string_table.h"
+#include "byte_sink.h"
 
 namespace stblc {
 

@@ -31,7 +31,7 @@ struct StblReader::Impl {
 
   uint8_t version = 0;
   std::vector<StblRecord> records;
-  HashIndex index;  // key hash to position in records
+  HashIndex<> index;  // key hash to position in records
   StblIssue error;
   std::vector<StblIssue> warnings;
 
@@ -73,7 +73,7 @@ bool StblReader::Impl::validate() {
   error = {};
   warnings.clear();
   records.clear();
-  index = HashIndex();
+  index = HashIndex<>();
 
   if (size < sizeof stbl::kMagic ||
       std::memcmp(data + stbl::kMagicOffset, stbl::kMagic,
@@ -128,7 +128,7 @@ bool StblReader::Impl::validate() {
                       " bytes) runs past the end of the file");
     }
     const uint32_t earlier = index.find(key_hash, hash_at_fn());
-    if (earlier != HashIndex::kAbsent) {
+    if (earlier != HashIndex<>::kAbsent) {
       return fail(offset, which + "key hash " + hex(key_hash) +
                               " appears again (first in record " +
                               number(earlier) + ")");
@@ -210,7 +210,7 @@ std::span<const StblRecord> StblReader::records() const {
 
 const StblRecord* StblReader::find(uint64_t key_hash) const {
   const uint32_t position = impl_->index.find(key_hash, impl_->hash_at_fn());
-  return position == HashIndex::kAbsent ? nullptr : &impl_->records[position];
+  return position == HashIndex<>::kAbsent ? nullptr : &impl_->records[position];
 }
 
 const StblRecord* StblReader::find_key(std::string_view key) const {

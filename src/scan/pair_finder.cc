@@ -1,5 +1,7 @@
 #include "pair_finder.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace stblc {
@@ -169,6 +171,40 @@ size_t near_tag_length(std::string_view source, size_t at) {
   const bool exact = tag == kKeyOpen || tag == kKeyClose || tag == kStrOpen ||
                      tag == kStrClose;
   return exact ? 0 : tag.size();
+}
+
+PairFinder::PairFinder(std::string_view source)
+    : source_(source), lines_(source) {
+  assert(source.find('\0') == std::string_view::npos);
+}
+
+PairSearch PairFinder::next_pair(Pair* pair, PairError* error) {
+  assert(!ended_);  // nothing is asked after the end or an error
+  PairTags tags;
+  const PairSearch found =
+      cursor_ < source_.size()
+          ? find_pair(source_, cursor_, &tags, error, &near_tags_)
+          : PairSearch::kEnd;
+  if (found != PairSearch::kPair) {
+    ended_ = true;
+    return found;
+  }
+  cursor_ = tags.text_end + kStrClose.size();
+  const size_t key_start = tags.key_tag + kKeyOpen.size();
+  const size_t text_start = tags.str_tag + kStrOpen.size();
+  uint64_t line;
+  uint64_t column;
+  lines_.position(tags.key_tag, &line, &column);
+  const auto saturated = [](uint64_t n) {
+    return static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
+  };
+  *pair = Pair{source_.substr(key_start, tags.key_end - key_start),
+               source_.substr(text_start, tags.text_end - text_start),
+               tags.key_tag,
+               saturated(line),
+               saturated(column),
+               tags.stray_key};
+  return PairSearch::kPair;
 }
 
 }  // namespace stblc

@@ -1,7 +1,8 @@
-// Finds the tagged pairs of a source one after another:
+// The pair rule: finds the tagged pairs of a source one after another,
 //   <KEY>key</KEY> ... <STR>text</STR>
-// A malformed pair comes back as a value naming what is wrong and where;
-// nothing is printed.
+// each with its place, and what the bytes between them hold that looks like
+// a mistake. A malformed pair comes back as a value naming what is wrong
+// and where; nothing is printed.
 
 #ifndef STBLC_SCAN_PAIR_FINDER_H_
 #define STBLC_SCAN_PAIR_FINDER_H_
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "line_tracker.h"
 #include "scan_source.h"
 
 namespace stblc {
@@ -60,6 +62,43 @@ enum class PairSearch { kPair, kEnd, kError };
 // into it; on kError the count is incomplete.
 PairSearch find_pair(std::string_view source, size_t cursor, PairTags* tags,
                      PairError* error, NearTags* near = nullptr);
+
+// A well-formed pair. Its text may be empty: what that means is the
+// scanner's to decide.
+struct Pair {
+  std::string_view key;
+  std::string_view text;
+  size_t key_tag;  // offset of the pair's <KEY>
+  // Line and column (from 1) of the <KEY>, each saturated at UINT32_MAX.
+  uint32_t line;
+  uint32_t column;
+  // A <KEY> between the key's </KEY> and its <STR>, whose pair this text
+  // would have been; npos when there is none.
+  size_t stray_key;
+};
+
+// The pairs of one source in order, from a cursor that moves past each.
+class PairFinder {
+ public:
+  // The source must outlive the finder and hold no zero byte: the scanned
+  // text ends at the first one.
+  explicit PairFinder(std::string_view source);
+
+  // kPair and the next pair, kEnd when no <KEY> follows, or kError and the
+  // malformed pair. Nothing may be asked after kEnd or kError.
+  PairSearch next_pair(Pair* pair, PairError* error);
+
+  // The near tags outside the pairs found so far (and after the last pair,
+  // once kEnd has come).
+  const NearTags& near_tags() const { return near_tags_; }
+
+ private:
+  std::string_view source_;
+  size_t cursor_ = 0;  // where the search for the next <KEY> starts
+  bool ended_ = false;
+  LineTracker lines_;  // the line and column of each pair
+  NearTags near_tags_;
+};
 
 // Where an unterminated key or text is said to end: the end of the source,
 // before its last line break if it ends with one, so that the place shown

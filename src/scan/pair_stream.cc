@@ -1,68 +1,47 @@
 #include "pair_stream.h"
 
-#include <algorithm>
-
 namespace stblc {
 namespace {
 
 // Below this, a source is searched faster than a thread starts.
 constexpr size_t kThreadFrom = size_t{4} << 20;
 
-uint32_t saturated(uint64_t n) {
-  return static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
-}
-
 }  // namespace
 
-PairStream::PairStream(std::string_view source)
-    : source_(source),
-      lines_(source),
-      ahead_([this](PairBatch& batch) { return fill(batch); },
-             source.size() >= kThreadFrom,
-             [](PairBatch& batch) { batch.pairs.reserve(kBatchSize); }) {}
-
-void PairStream::find(PairBatch& batch) {
-  batch.pairs.clear();
-  batch.last = false;
-  batch.error.reset();
-  batch.near_tags = {};
-  while (batch.pairs.size() < kBatchSize) {
-    PairTags tags;
-    PairError error;
-    const PairSearch found =
-        cursor_ < source_.size()
-            ? find_pair(source_, cursor_, &tags, &error, &batch.near_tags)
-            : PairSearch::kEnd;
-    if (found != PairSearch::kPair) {
-      batch.last = true;
-      if (found == PairSearch::kError) batch.error = error;
-      return;
-    }
-    cursor_ = tags.text_end + kStrClose.size();
-    const size_t key_start = tags.key_tag + kKeyOpen.size();
-    const size_t text_start = tags.str_tag + kStrOpen.size();
-    const std::string_view key =
-        source_.substr(key_start, tags.key_end - key_start);
-    uint64_t line;
-    uint64_t column;
-    lines_.position(tags.key_tag, &line, &column);
-    batch.pairs.push_back(
-        FoundPair{key,
-                  source_.substr(text_start, tags.text_end - text_start),
-                  {},
-                  tags.key_tag,
-                  saturated(line),
-                  saturated(column),
-                  tags.stray_key});
-  }
+bool PairStream::worth_a_thread(size_t source_size) {
+  return source_size >= kThreadFrom;
 }
 
+PairStream::PairStream(std::string_view source, bool on_thread)
+    : finder_(source),
+      ahead_([this](PairBatch& batch) { return fill(batch); }, on_thread,
+             [](PairBatch& batch) { batch.pairs.reserve(kBatchSize); }) {}
+
 bool PairStream::fill(PairBatch& batch) {
-  find(batch);
+  batch.pairs.clear();
+  batch.error.reset();
+  batch.last = false;
+  while (!batch.last && batch.pairs.size() < kBatchSize) {
+    HashedPair& next = batch.pairs.emplace_back();
+    PairError error;
+    switch (finder_.next_pair(&next.pair, &error)) {
+      case PairSearch::kPair:
+        continue;
+      case PairSearch::kError:
+        batch.error = error;
+        [[fallthrough]];
+      case PairSearch::kEnd:
+        batch.pairs.pop_back();
+        batch.last = true;
+    }
+  }
+  batch.near_tags = finder_.near_tags();
   // The keys are hashed in a loop of their own: hashing a key is one long
   // chain of multiplications, and the processor overlaps the chains of
   // neighbouring keys only when nothing else comes between them.
-  for (FoundPair& pair : batch.pairs) pair.hashes = hash_key_twice(pair.key);
+  for (HashedPair& found : batch.pairs) {
+    found.hashes = hash_key_twice(found.pair.key);
+  }
   return !batch.last;
 }
 

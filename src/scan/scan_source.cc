@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hashed_adder.h"
 #include "pair_stream.h"
 
 namespace stblc {
@@ -66,130 +67,177 @@ std::string scan_error_message(const ScanError& error) {
   return "Unknown scan error!\n";
 }
 
+namespace {
+
+// One scan's state: the table it adds to, the count, what it has to say.
+class Scanner {
+ public:
+  // `text` is the source up to its first zero byte.
+  Scanner(std::string_view text, StringTable& table, const ScanContext& context)
+      : text_(text), table_(table), context_(context), lines_(text) {}
+
+  // Adds a batch of pairs in order; false when the table cannot take one.
+  bool add_batch(const std::vector<HashedPair>& pairs);
+  void fail(const PairError& error) {
+    fail(error.kind, error.key, error.offset, error.opened);
+  }
+  // The warnings said once per source, after its last pair.
+  void finish(const NearTags& near_tags, bool cut_at_zero);
+
+  const ScanResult& result() const { return result_; }
+
+ private:
+  bool add(const HashedPair& found);
+  void fail(ScanErrorKind kind, std::string_view key, size_t offset,
+            size_t opened = std::string_view::npos);
+  void warn(ScanWarning::Kind kind, std::string_view key, size_t at,
+            Origin previous = {}, uint64_t more = 0, size_t next_key = 0);
+
+  std::string_view text_;
+  StringTable& table_;
+  HashedAdder adder_{table_};
+  const ScanContext& context_;
+  // For the lines that diagnostics show. The pairs carry their own line
+  // and column, counted where they are found (on the search thread, for a
+  // large source), but a diagnostic also shows the line's text, and this
+  // counts only up to what is shown: warnings and errors are few.
+  LineTracker lines_;
+  ScanResult result_;
+  FirstOf keys_with_space_;
+  size_t released_ = 0;  // the offset before which memory was released
+};
+
+bool Scanner::add_batch(const std::vector<HashedPair>& pairs) {
+  // Each pair's index slot is asked for a few pairs before it is needed,
+  // and, once that has arrived, the entry of a key given before, so that
+  // neither is waited for.
+  const size_t n = pairs.size();
+  for (size_t i = 0; i < std::min(kPrefetchAhead, n); ++i) {
+    adder_.prefetch_slot(pairs[i].hashes.key_hash);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kPrefetchAhead < n) {
+      adder_.prefetch_slot(pairs[i + kPrefetchAhead].hashes.key_hash);
+    }
+    if (i + kPrefetchAhead / 2 < n) {
+      adder_.prefetch_entry(pairs[i + kPrefetchAhead / 2].hashes.key_hash);
+    }
+    if (!add(pairs[i])) return false;
+  }
+  return true;
+}
+
+bool Scanner::add(const HashedPair& found) {
+  const Pair& pair = found.pair;
+  ++result_.pairs;
+  if (pair.stray_key != std::string_view::npos) {
+    warn(ScanWarning::Kind::kTextOfNextKey, pair.key, pair.key_tag, {}, 0,
+         pair.stray_key);
+  }
+  if (is_white_space(pair.key.front()) || is_white_space(pair.key.back())) {
+    keys_with_space_.saw(pair.key_tag, pair.key);
+  }
+  // An empty text adds nothing; said when that leaves a text that someone
+  // perhaps meant to blank.
+  if (pair.text.empty()) {
+    if (const StringEntry* kept = adder_.find(found.hashes.key_hash)) {
+      warn(ScanWarning::Kind::kEmptyTextKept, pair.key, pair.key_tag,
+           kept->origin);
+    }
+    return true;
+  }
+  const AddResult added = adder_.add(
+      found.hashes, pair.text, Origin{context_.file, pair.line, pair.column});
+  switch (added.status) {
+    case AddStatus::kAdded:
+      break;
+    case AddStatus::kReplaced:
+      // Across files a key given again is the intended override.
+      if (!added.same_key || added.previous.file == context_.file) {
+        warn(added.same_key ? ScanWarning::Kind::kKeyRedefined
+                            : ScanWarning::Kind::kHashCollision,
+             pair.key, pair.key_tag, added.previous);
+      }
+      break;
+    case AddStatus::kTextTooLong:
+      fail(ScanErrorKind::kTextTooLong, pair.key, pair.key_tag);
+      return false;
+    case AddStatus::kTooManyEntries:
+      fail(ScanErrorKind::kTooManyEntries, pair.key, pair.key_tag);
+      return false;
+  }
+  ++result_.count;
+  if (context_.on_key) context_.on_key(pair.key, found.hashes.key_hash);
+  if (context_.release && pair.key_tag - released_ >= kReleaseStep) {
+    context_.release(pair.key_tag);
+    released_ = pair.key_tag;
+  }
+  return true;
+}
+
+void Scanner::finish(const NearTags& near_tags, bool cut_at_zero) {
+  FirstOf near;
+  if (near_tags.count != 0) {
+    const size_t at = near_tags.first;
+    near.saw(at, text_.substr(at, near_tag_length(text_, at)), near_tags.count);
+  }
+  // In the order of their first places.
+  const bool near_first = near.at < keys_with_space_.at;
+  for (const bool near_now : {near_first, !near_first}) {
+    const FirstOf& summary = near_now ? near : keys_with_space_;
+    if (summary.count == 0) continue;
+    warn(near_now ? ScanWarning::Kind::kNotATag
+                  : ScanWarning::Kind::kKeyWithSpace,
+         summary.what, summary.at, {}, summary.count - 1);
+  }
+  if (cut_at_zero) warn(ScanWarning::Kind::kZeroByte, {}, text_.size());
+}
+
+void Scanner::fail(ScanErrorKind kind, std::string_view key, size_t offset,
+                   size_t opened) {
+  result_.error =
+      ScanError{kind, std::string(key), offset, lines_.snippet(offset), {}};
+  if (opened != std::string_view::npos) {
+    result_.error->opened = lines_.snippet(opened);
+  }
+}
+
+void Scanner::warn(ScanWarning::Kind kind, std::string_view key, size_t at,
+                   Origin previous, uint64_t more, size_t next_key) {
+  if (!context_.warn) return;
+  ScanWarning warning{kind, key, previous, more, &lines_, at};
+  warning.next_key_tag = next_key;
+  context_.warn(warning);
+}
+
+}  // namespace
+
 ScanResult scan_buffer(std::string_view source, StringTable& table,
                        const ScanContext& context) {
   // Nothing after the first zero byte is ever looked at.
-  const void* zero = std::memchr(source.data(), 0, source.size());
-  const bool cut = zero && static_cast<const char*>(zero) + 1 <
-                               source.data() + source.size();
-  if (zero) {
-    source = source.substr(0, static_cast<const char*>(zero) - source.data());
-  }
-  // For the lines that diagnostics show; pairs come with their positions.
-  LineTracker lines(source);
-  const uint32_t file = context.file;
-  ScanResult result;
-  auto fail = [&](ScanErrorKind kind, std::string_view key, size_t offset,
-                  size_t opened = std::string_view::npos) {
-    result.error =
-        ScanError{kind, std::string(key), offset, lines.snippet(offset), {}};
-    if (opened != std::string_view::npos) {
-      result.error->opened = lines.snippet(opened);
-    }
-  };
-  auto warn = [&](ScanWarning::Kind kind, std::string_view key, size_t at,
-                  Origin previous = {}, uint64_t more = 0) {
-    if (context.warn) {
-      context.warn(ScanWarning{kind, key, previous, more, &lines, at});
-    }
-  };
+  const size_t zero = source.find('\0');
+  const std::string_view text = source.substr(0, zero);
+  const bool cut_at_zero =
+      zero != std::string_view::npos && zero + 1 < source.size();
 
-  FirstOf near_tags;
-  FirstOf keys_with_space;
-  size_t released = 0;
-  auto add = [&](const FoundPair& pair) {
-    ++result.pairs;
-    if (pair.stray_key != std::string_view::npos && context.warn) {
-      ScanWarning warning{ScanWarning::Kind::kTextOfNextKey,
-                          pair.key,
-                          {},
-                          0,
-                          &lines,
-                          pair.key_tag};
-      warning.next_key_tag = pair.stray_key;
-      context.warn(warning);
-    }
-    if (is_white_space(pair.key.front()) || is_white_space(pair.key.back())) {
-      keys_with_space.saw(pair.key_tag, pair.key);
-    }
-    if (pair.text.empty()) {
-      // Adds nothing; said when that leaves a text someone meant to blank.
-      if (const StringEntry* kept = table.find(pair.hashes.key_hash)) {
-        warn(ScanWarning::Kind::kEmptyTextKept, pair.key, pair.key_tag,
-             kept->origin);
-      }
-      return true;
-    }
-    const AddResult added =
-        table.put(pair.hashes, pair.text, Origin{file, pair.line, pair.column});
-    switch (added.status) {
-      case AddStatus::kAdded:
-        break;
-      case AddStatus::kReplaced:
-        if (!added.same_key || added.previous.file == file) {
-          warn(added.same_key ? ScanWarning::Kind::kKeyRedefined
-                              : ScanWarning::Kind::kHashCollision,
-               pair.key, pair.key_tag, added.previous);
-        }
-        break;
-      case AddStatus::kTextTooLong:
-        fail(ScanErrorKind::kTextTooLong, pair.key, pair.key_tag);
-        return false;
-      case AddStatus::kTooManyEntries:
-        fail(ScanErrorKind::kTooManyEntries, pair.key, pair.key_tag);
-        return false;
-    }
-    ++result.count;
-    if (context.on_key) context.on_key(pair.key, pair.hashes.key_hash);
-    if (context.release && pair.key_tag - released >= kReleaseStep) {
-      context.release(pair.key_tag);
-      released = pair.key_tag;
-    }
-    return true;
-  };
-
-  PairStream stream(source);
+  Scanner scanner(text, table, context);
+  const bool on_thread = context.threads == ScanThreads::kAuto
+                             ? PairStream::worth_a_thread(text.size())
+                             : context.threads == ScanThreads::kTwo;
+  PairStream stream(text, on_thread);
   for (;;) {
     const PairBatch& batch = stream.next();
-    const std::vector<FoundPair>& pairs = batch.pairs;
-    // Each pair's index slot is asked for a few pairs before it is needed,
-    // and, once that has arrived, the entry of a key given before, so that
-    // neither is waited for.
-    for (size_t i = 0; i < std::min(kPrefetchAhead, pairs.size()); ++i) {
-      table.prefetch(pairs[i].hashes.key_hash);
+    if (!scanner.add_batch(batch.pairs)) break;  // a limit of the table
+    if (batch.error) {
+      scanner.fail(*batch.error);
+      break;
     }
-    for (size_t i = 0; i < pairs.size(); ++i) {
-      if (i + kPrefetchAhead < pairs.size()) {
-        table.prefetch(pairs[i + kPrefetchAhead].hashes.key_hash);
-      }
-      if (i + kPrefetchAhead / 2 < pairs.size()) {
-        table.prefetch_entry(pairs[i + kPrefetchAhead / 2].hashes.key_hash);
-      }
-      if (!add(pairs[i])) return result;
+    if (batch.last) {
+      scanner.finish(batch.near_tags, cut_at_zero);
+      break;
     }
-    if (batch.near_tags.count != 0) {
-      const size_t at = batch.near_tags.first;
-      near_tags.saw(at, source.substr(at, near_tag_length(source, at)),
-                    batch.near_tags.count);
-    }
-    if (const auto& error = batch.error) {
-      fail(error->kind, error->key, error->offset, error->opened);
-      return result;
-    }
-    if (batch.last) break;
   }
-
-  // The mistakes said once per source, in the order of their first places.
-  FirstOf* summaries[] = {&near_tags, &keys_with_space};
-  if (keys_with_space.at < near_tags.at) std::swap(summaries[0], summaries[1]);
-  for (const FirstOf* summary : summaries) {
-    if (summary->count == 0) continue;
-    warn(summary == &near_tags ? ScanWarning::Kind::kNotATag
-                               : ScanWarning::Kind::kKeyWithSpace,
-         summary->what, summary->at, {}, summary->count - 1);
-  }
-  if (cut) warn(ScanWarning::Kind::kZeroByte, {}, source.size());
-  return result;
+  return scanner.result();
 }
 
 SourceScan scan_source(StringTable& table, const char* path,

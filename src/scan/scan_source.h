@@ -93,8 +93,17 @@ struct ScanWarning {
 };
 using WarningHandler = std::function<void(const ScanWarning&)>;
 
+// How the pairs of a source are searched for: on a second thread, while
+// those found are added, or in between. The result is the same.
+enum class ScanThreads {
+  kAuto,  // a second thread for a source large enough to gain from it
+  kOne,
+  kTwo,
+};
+
 // What a scan needs besides the bytes and the table; all of it optional.
 struct ScanContext {
+  ScanThreads threads = ScanThreads::kAuto;  // tests choose, to try both
   uint32_t file = 0;    // recorded as the origin of the texts added
   WarningHandler warn;  // told of texts that replace others by mistake
   // Told of every pair added, with its key: for tools that label hashes.

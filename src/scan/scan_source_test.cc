@@ -43,7 +43,26 @@ struct GoodCase {
   Pairs table;  // the table afterwards, in order
 };
 
-TEST(ScanBuffer, WellFormedSources) {
+// Every scanner case runs both ways: the pairs searched for in between
+// adding them, and on a second thread while they are added.
+class ScanBuffer : public testing::TestWithParam<ScanThreads> {
+ protected:
+  ScanResult scan(std::string_view source, StringTable& table,
+                  ScanContext context = {}) {
+    context.threads = GetParam();
+    return scan_buffer(source, table, context);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, ScanBuffer,
+                         testing::Values(ScanThreads::kOne, ScanThreads::kTwo),
+                         [](const testing::TestParamInfo<ScanThreads>& info) {
+                           return info.param == ScanThreads::kOne
+                                      ? "OneThread"
+                                      : "TwoThreads";
+                         });
+
+TEST_P(ScanBuffer, WellFormedSources) {
   using namespace std::string_literals;
   const GoodCase cases[] = {
       {"empty", "", 0, {}},
@@ -95,7 +114,7 @@ TEST(ScanBuffer, WellFormedSources) {
   };
   for (const GoodCase& c : cases) {
     StringTable table;
-    ScanResult r = scan_buffer(c.source, table);
+    ScanResult r = scan(c.source, table);
     EXPECT_FALSE(r.error) << c.name;
     EXPECT_EQ(r.count, c.count) << c.name;
     EXPECT_EQ(contents(table), hashed(c.table)) << c.name;
@@ -113,7 +132,7 @@ struct BadCase {
   std::string message;
 };
 
-TEST(ScanBuffer, FirstMalformedPairStopsTheScan) {
+TEST_P(ScanBuffer, FirstMalformedPairStopsTheScan) {
   using namespace std::string_literals;
   using K = ScanErrorKind;
   // An unterminated key or text is pointed at where the source ends, and
@@ -147,7 +166,7 @@ TEST(ScanBuffer, FirstMalformedPairStopsTheScan) {
   };
   for (const BadCase& c : cases) {
     StringTable table;
-    ScanResult r = scan_buffer(c.source, table);
+    ScanResult r = scan(c.source, table);
     ASSERT_TRUE(r.error) << c.message;
     EXPECT_EQ(r.error->kind, c.kind) << c.message;
     EXPECT_TRUE(is_syntax_error(r.error->kind));
@@ -161,14 +180,13 @@ TEST(ScanBuffer, FirstMalformedPairStopsTheScan) {
   }
   // Pairs before the faulty one were added.
   StringTable table;
-  EXPECT_EQ(scan_buffer("<KEY>ok</KEY><STR>1</STR><KEY>b</KEY>", table).count,
-            1u);
+  EXPECT_EQ(scan("<KEY>ok</KEY><STR>1</STR><KEY>b</KEY>", table).count, 1u);
   EXPECT_EQ(table.count(), 1u);
 }
 
-TEST(ScanBuffer, ErrorsKnowTheirLineAndColumn) {
+TEST_P(ScanBuffer, ErrorsKnowTheirLineAndColumn) {
   StringTable table;
-  const ScanResult r = scan_buffer(
+  const ScanResult r = scan(
       "<KEY>a</KEY><STR>1</STR>\r\n\n  <KEY>k</KEY>\t<STR>unterminated\r\n",
       table);
   ASSERT_TRUE(r.error);
@@ -187,8 +205,7 @@ TEST(ScanBuffer, ErrorsKnowTheirLineAndColumn) {
   // The line shown ends where the source does, at its first zero byte.
   using namespace std::string_literals;
   StringTable other;
-  const ScanResult cut =
-      scan_buffer("<KEY>a</KEY><STR>x\0after</STR>\n"s, other);
+  const ScanResult cut = scan("<KEY>a</KEY><STR>x\0after</STR>\n"s, other);
   ASSERT_TRUE(cut.error);
   EXPECT_EQ(cut.error->where.text, "<KEY>a</KEY><STR>x");
   EXPECT_FALSE(cut.error->where.cut_after);
@@ -196,7 +213,7 @@ TEST(ScanBuffer, ErrorsKnowTheirLineAndColumn) {
 
 // In a large source the zero byte is looked for only as far as the search
 // has gone; the answer must be the same as if it were known at the start.
-TEST(ScanBuffer, ZeroByteFarIntoALargeSource) {
+TEST_P(ScanBuffer, ZeroByteFarIntoALargeSource) {
   using namespace std::string_literals;
   std::string pairs;
   uint64_t count = 0;
@@ -206,9 +223,9 @@ TEST(ScanBuffer, ZeroByteFarIntoALargeSource) {
   const std::string big(size_t{5} << 20, 'x');
 
   StringTable table;
-  const ScanResult r = scan_buffer(pairs + "<KEY>big</KEY><STR>" + big +
-                                       "</STR>\0<KEY>after</KEY><STR>t</STR>"s,
-                                   table);
+  const ScanResult r = scan(pairs + "<KEY>big</KEY><STR>" + big +
+                                "</STR>\0<KEY>after</KEY><STR>t</STR>"s,
+                            table);
   EXPECT_FALSE(r.error);
   EXPECT_EQ(r.count, count + 1);
   ASSERT_TRUE(table.find(hash_key("big")));
@@ -218,7 +235,7 @@ TEST(ScanBuffer, ZeroByteFarIntoALargeSource) {
   // The text's closing tag lies past the zero byte.
   StringTable other;
   const ScanResult cut =
-      scan_buffer(pairs + "<KEY>big</KEY><STR>" + big + "\0</STR>"s, other);
+      scan(pairs + "<KEY>big</KEY><STR>" + big + "\0</STR>"s, other);
   ASSERT_TRUE(cut.error);
   EXPECT_EQ(cut.error->kind, ScanErrorKind::kUnterminatedString);
   EXPECT_EQ(cut.error->offset, pairs.size() + 19 + big.size());  // the zero
@@ -262,11 +279,13 @@ std::ostream& operator<<(std::ostream& out, const Warning& w) {
              << w.more << "}";
 }
 
-std::vector<Warning> scan_files(const std::vector<std::string>& files) {
+std::vector<Warning> scan_files(const std::vector<std::string>& files,
+                                ScanThreads threads) {
   std::vector<Warning> warnings;
   StringTable table;
   for (uint32_t i = 0; i < files.size(); ++i) {
     ScanContext context;
+    context.threads = threads;
     context.file = i;
     context.warn = [&](const ScanWarning& w) {
       const SourceSnippet where = w.where();
@@ -279,32 +298,37 @@ std::vector<Warning> scan_files(const std::vector<std::string>& files) {
   return warnings;
 }
 
-TEST(ScanBuffer, WarnsOfTextsThatWouldBeLost) {
+TEST_P(ScanBuffer, WarnsOfTextsThatWouldBeLost) {
   using K = ScanWarning::Kind;
   using W = std::vector<Warning>;
   // The same key again in one file.
   EXPECT_EQ(scan_files({"<KEY>Title</KEY><STR>1</STR>\n"
-                        "  <KEY>TITLE</KEY><STR>2</STR>"}),
+                        "  <KEY>TITLE</KEY><STR>2</STR>"},
+                       GetParam()),
             W({{K::kKeyRedefined, "TITLE", 2, 3, 0, 1, 1, 0}}));
   // Across files a repeated key is an override and quiet; an empty text
   // adds nothing, which is said when a text stays.
   EXPECT_EQ(scan_files({"<KEY>a</KEY><STR>1</STR>",
                         "<KEY>a</KEY><STR>2</STR>\n<KEY>A</KEY><STR></STR>"
-                        "<KEY>new</KEY><STR></STR>"}),
+                        "<KEY>new</KEY><STR></STR>"},
+                       GetParam()),
             W({{K::kEmptyTextKept, "A", 2, 1, 1, 1, 1, 0}}));
   // Different keys with equal hashes, in one file or across files.
   EXPECT_EQ(scan_files({"<KEY>arhf1ny1xxxde</KEY><STR>1</STR>\n"
-                        "<KEY>k5jbiahaumijm</KEY><STR>2</STR>"}),
+                        "<KEY>k5jbiahaumijm</KEY><STR>2</STR>"},
+                       GetParam()),
             W({{K::kHashCollision, "k5jbiahaumijm", 2, 1, 0, 1, 1, 0}}));
   EXPECT_EQ(scan_files({"\n<KEY>arhf1ny1xxxde</KEY><STR>1</STR>",
-                        "<KEY>k5jbiahaumijm</KEY><STR>2</STR>"}),
+                        "<KEY>k5jbiahaumijm</KEY><STR>2</STR>"},
+                       GetParam()),
             W({{K::kHashCollision, "k5jbiahaumijm", 1, 1, 0, 2, 1, 0}}));
   // A key without a <STR> of its own takes the next key's text.
-  EXPECT_EQ(scan_files({"<KEY>a.seven</KEY>\n<KEY>a.eight</KEY><STR>8</STR>"}),
+  EXPECT_EQ(scan_files({"<KEY>a.seven</KEY>\n<KEY>a.eight</KEY><STR>8</STR>"},
+                       GetParam()),
             W({{K::kTextOfNextKey, "a.seven", 1, 1, 0, 0, 0, 0}}));
 }
 
-TEST(ScanBuffer, WarnsOncePerSourceOfMistakesInItsLayout) {
+TEST_P(ScanBuffer, WarnsOncePerSourceOfMistakesInItsLayout) {
   using namespace std::string_literals;
   using K = ScanWarning::Kind;
   using W = std::vector<Warning>;
@@ -312,34 +336,38 @@ TEST(ScanBuffer, WarnsOncePerSourceOfMistakesInItsLayout) {
   // white space at an end; both said once, at the first, in source order.
   EXPECT_EQ(scan_files({"<KEY>k</KEY>< STR><STR><Key></STR>\n"
                         "<KEY>\tx</KEY><STR>1</STR><key>\n"
-                        "<KEY>y </KEY> <STR>2</STR></str ></STR><STR>\n"}),
+                        "<KEY>y </KEY> <STR>2</STR></str ></STR><STR>\n"},
+                       GetParam()),
             W({{K::kNotATag, "< STR>", 1, 13, 0, 0, 0, 2},
                {K::kKeyWithSpace, "\tx", 2, 1, 0, 0, 0, 1}}));
-  EXPECT_EQ(scan_files({"<KEY> a</KEY><STR>1</STR><Str>"}),
+  EXPECT_EQ(scan_files({"<KEY> a</KEY><STR>1</STR><Str>"}, GetParam()),
             W({{K::kKeyWithSpace, " a", 1, 1, 0, 0, 0, 0},
                {K::kNotATag, "<Str>", 1, 26, 0, 0, 0, 0}}));
   // What is not a near tag.
-  EXPECT_EQ(scan_files({"<KEYS> <STRONG> <K EY> </KEY> <STR> < /a> <>"}), W());
+  EXPECT_EQ(
+      scan_files({"<KEYS> <STRONG> <K EY> </KEY> <STR> < /a> <>"}, GetParam()),
+      W());
   // A zero byte with bytes after it, not one that ends the bytes.
-  EXPECT_EQ(scan_files({"<KEY>a</KEY><STR>1</STR>\n\0<KEY>b</KEY>"s}),
-            W({{K::kZeroByte, "", 2, 1, 0, 0, 0, 0}}));
-  EXPECT_EQ(scan_files({"<KEY>a</KEY><STR>1</STR>\0"s}), W());
+  EXPECT_EQ(
+      scan_files({"<KEY>a</KEY><STR>1</STR>\n\0<KEY>b</KEY>"s}, GetParam()),
+      W({{K::kZeroByte, "", 2, 1, 0, 0, 0, 0}}));
+  EXPECT_EQ(scan_files({"<KEY>a</KEY><STR>1</STR>\0"s}, GetParam()), W());
   // On an error, only the error.
-  EXPECT_EQ(scan_files({"<Key><KEY> a</KEY><STR>1\0"s}), W());
+  EXPECT_EQ(scan_files({"<Key><KEY> a</KEY><STR>1\0"s}, GetParam()), W());
 }
 
-TEST(ScanBuffer, CountsThePairsItFinds) {
+TEST_P(ScanBuffer, CountsThePairsItFinds) {
   StringTable table;
   const ScanResult r =
-      scan_buffer("<KEY>a</KEY><STR></STR><KEY>b</KEY><STR>1</STR>", table);
+      scan("<KEY>a</KEY><STR></STR><KEY>b</KEY><STR>1</STR>", table);
   EXPECT_EQ(r.pairs, 2u);
   EXPECT_EQ(r.count, 1u);
 }
 
-TEST(ScanBuffer, ReportsTheTableLimit) {
+TEST_P(ScanBuffer, ReportsTheTableLimit) {
   StringTable table(1);
   ScanResult r =
-      scan_buffer("<KEY>a</KEY><STR>1</STR>\n<KEY>b</KEY><STR>2</STR>", table);
+      scan("<KEY>a</KEY><STR>1</STR>\n<KEY>b</KEY><STR>2</STR>", table);
   ASSERT_TRUE(r.error);
   EXPECT_EQ(r.error->kind, ScanErrorKind::kTooManyEntries);
   EXPECT_FALSE(is_syntax_error(r.error->kind));
@@ -349,24 +377,24 @@ TEST(ScanBuffer, ReportsTheTableLimit) {
 
 // Long runs of unpartnered tags must not make the scan quadratic; this
 // finishes at once when every byte is searched a bounded number of times.
-TEST(ScanBuffer, ManyTagsInARow) {
+TEST_P(ScanBuffer, ManyTagsInARow) {
   std::string pairs;
   for (int i = 0; i < 200000; ++i) {
     pairs += "<KEY>k" + std::to_string(i) + "</KEY><STR>t</STR>";
   }
   StringTable table;
-  EXPECT_EQ(scan_buffer(pairs, table).count, 200000u);
+  EXPECT_EQ(scan(pairs, table).count, 200000u);
 
   std::string closers;
   for (int i = 0; i < 200000; ++i) closers += "</KEY></STR><STR>";
   StringTable other;
-  EXPECT_EQ(scan_buffer(closers, other).count, 0u);
+  EXPECT_EQ(scan(closers, other).count, 0u);
 }
 
 // A source of several MiB is searched on a second thread while the pairs
 // found are added: the table, the count, the warnings and the error must
 // be what the pairs say, in order, and stopping early must be clean.
-TEST(ScanBuffer, LargeSourcesAgreeWithTheirPairs) {
+TEST_P(ScanBuffer, LargeSourcesAgreeWithTheirPairs) {
   std::string source;
   struct Pair {
     std::string key, text;
@@ -417,7 +445,7 @@ TEST(ScanBuffer, LargeSourcesAgreeWithTheirPairs) {
   context.warn = [&](const ScanWarning& w) {
     warnings.emplace_back(w.where().line, w.previous.line);
   };
-  const ScanResult result = scan_buffer(source, table, context);
+  const ScanResult result = scan(source, table, context);
   EXPECT_EQ(result.count, added);
   EXPECT_EQ(result.pairs, pairs.size());
   EXPECT_TRUE(warnings == expected_warnings);
@@ -434,7 +462,7 @@ TEST(ScanBuffer, LargeSourcesAgreeWithTheirPairs) {
 
   // The table fills up long before the search ends.
   StringTable small(1000);
-  const ScanResult stopped = scan_buffer(source, small);
+  const ScanResult stopped = scan(source, small);
   ASSERT_TRUE(stopped.error);
   EXPECT_EQ(stopped.error->kind, ScanErrorKind::kTooManyEntries);
   EXPECT_EQ(small.count(), 1000u);

@@ -5,6 +5,7 @@
 
 #include "hash_key.h"
 #include "prefetch.h"
+#include "stbl_writer.h"
 
 namespace stblc {
 namespace {
@@ -24,18 +25,9 @@ StringTable::~StringTable() {
   for (const Block& block : blocks_) free_large(block.bytes, block.size);
 }
 
-void StringTable::prefetch(uint64_t key_hash) const {
-  index_.prefetch(key_hash);
-}
-
-void StringTable::prefetch_entry(uint64_t key_hash) const {
-  const uint32_t position = index_.likely_position(key_hash);
-  if (position != HashIndex::kAbsent) prefetch_memory(&entries_[position]);
-}
-
 const StringEntry* StringTable::find(uint64_t key_hash) const {
   const uint32_t position = index_.find(key_hash, hash_at_fn());
-  return position == HashIndex::kAbsent ? nullptr : &entries_[position];
+  return position == index_.kAbsent ? nullptr : &entries_[position];
 }
 
 uint8_t* StringTable::allocate_text(size_t size) {
@@ -60,17 +52,17 @@ uint8_t* StringTable::allocate_text(size_t size) {
 
 AddResult StringTable::add(std::string_view key, std::string_view text,
                            Origin origin) {
-  return put(hash_key_twice(key), text, origin);
+  return add_hashed(hash_key_twice(key), text, origin);
 }
 
-AddResult StringTable::put(const KeyHashes& key, std::string_view text,
-                           Origin origin) {
+AddResult StringTable::add_hashed(const KeyHashes& key, std::string_view text,
+                                  Origin origin) {
   if (text.size() > stbl::kMaxLength) return {AddStatus::kTextTooLong};
   const uint64_t key_hash = key.key_hash;
   const auto length = static_cast<uint32_t>(text.size());
 
   const uint32_t position = index_.find(key_hash, hash_at_fn());
-  if (position != HashIndex::kAbsent) {
+  if (position != index_.kAbsent) {
     StringEntry& entry = entries_[position];
     // The old bytes belong to this entry alone, so a text no longer than
     // them can take their place.
@@ -92,6 +84,24 @@ AddResult StringTable::put(const KeyHashes& key, std::string_view text,
   index_.insert(key_hash, static_cast<uint32_t>(entries_.size() - 1),
                 entries_.size(), hash_at_fn());
   return {AddStatus::kAdded};
+}
+
+uint64_t StringTable::file_size() const {
+  return StblWriter::file_size(count(), text_bytes_);
+}
+
+bool StringTable::write(ByteSink& sink) const {
+  // A replaced text may lie anywhere: fetching texts a few entries ahead
+  // keeps the writer from waiting for them.
+  constexpr size_t kTextsAhead = 16;
+  StblWriter writer(sink, count(), file_size());
+  const std::span<const StringEntry> all = entries();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (i + kTextsAhead < all.size())
+      prefetch_memory(all[i + kTextsAhead].text);
+    if (!writer.add(all[i].key_hash, all[i].text, all[i].length)) return false;
+  }
+  return writer.finish();
 }
 
 }  // namespace stblc

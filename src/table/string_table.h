@@ -1,10 +1,10 @@
 // StringTable: the compiled texts of one run, keyed by the 64-bit hash of
-// their keys, in the order in which each key hash first arrived, and its
-// writer to the STBL format (stbl_format.h).
+// their keys, in the order in which each key hash first arrived, written
+// out as an STBL file (stbl_writer.h).
 //
-// Failures are values: add() and put() return an AddStatus naming a limit
-// of the format that the text would break, write() returns false once the
-// sink has failed. Memory exhaustion is left to operator new and its
+// Failures are values: add() returns an AddStatus naming a limit of the
+// format that the text would break, write() returns false once the sink
+// has failed. Memory exhaustion is left to operator new and its
 // new-handler (std::bad_alloc where none is set).
 //
 // Each entry remembers where its text came from and a second hash of its
@@ -22,11 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_sink.h"
 #include "growing_array.h"
 #include "hash_index.h"
 #include "hash_key.h"
 #include "large_allocator.h"
 #include "stbl_format.h"
+#include "stbl_writer.h"
 
 namespace stblc {
 
@@ -63,34 +65,6 @@ struct AddResult {
   bool same_key = true;
 };
 
-// Receives the bytes of an STBL file, in order. write() returns false when
-// the bytes could not be taken; the caller keeps the reason.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  // Told, before the first write, how many bytes will follow; a sink may
-  // prepare room for them. Only a hint.
-  virtual void expect(uint64_t /*size*/) {}
-  virtual bool write(const uint8_t* data, size_t size) = 0;
-};
-
-// Collects the bytes in memory.
-class StringSink : public ByteSink {
- public:
-  bool write(const uint8_t* data, size_t size) override {
-    bytes.append(reinterpret_cast<const char*>(data), size);
-    return true;
-  }
-  std::string bytes;
-};
-
-// The unit a source byte becomes: 0x95 is BULLET (U+2022), every other byte
-// is zero-extended.
-constexpr uint16_t unit_of_byte(uint8_t b) { return b == 0x95 ? 0x2022 : b; }
-
-// Writes n units for n source bytes, each as two little-endian bytes.
-void widen_to_units(const uint8_t* text, size_t n, uint8_t* out);
-
 class StringTable {
  public:
   // max_entries lowers the entry limit below the format's, for tests.
@@ -103,14 +77,6 @@ class StringTable {
   // stored under that hash, keeping the entry's position. Copies the text.
   AddResult add(std::string_view key, std::string_view text,
                 Origin origin = {});
-  AddResult put(const KeyHashes& key, std::string_view text, Origin origin);
-
-  // Starts loading the index slot of key_hash into the cache, so that a
-  // put() of it shortly after does not wait for memory.
-  void prefetch(uint64_t key_hash) const;
-  // Once that slot has arrived: starts loading the entry that key_hash
-  // probably has, which a put() of a key given again will replace.
-  void prefetch_entry(uint64_t key_hash) const;
 
   uint32_t count() const { return static_cast<uint32_t>(entries_.size()); }
   std::span<const StringEntry> entries() const { return entries_.span(); }
@@ -120,11 +86,15 @@ class StringTable {
   // The size of the STBL file that write() writes.
   uint64_t file_size() const;
 
-  // Writes the whole table as an STBL file, streaming it through a buffer.
-  // Returns false as soon as the sink fails.
+  // Writes the whole table as an STBL file. Returns false as soon as the
+  // sink fails.
   bool write(ByteSink& sink) const;
 
  private:
+  friend class HashedAdder;  // adds keys hashed elsewhere, fetching ahead
+  AddResult add_hashed(const KeyHashes& key, std::string_view text,
+                       Origin origin);
+
   // The key hash at a position, as the index asks for it.
   auto hash_at_fn() const {
     return [this](uint32_t position) { return entries_[position].key_hash; };
@@ -133,7 +103,7 @@ class StringTable {
 
   uint64_t max_entries_;
   GrowingArray<StringEntry> entries_;
-  HashIndex index_;  // key hash to position in entries_
+  HashIndex<LargeAllocator<uint64_t>> index_;  // key hash to position
 
   // Texts live in large blocks; a replaced text's bytes are reused when the
   // new text fits them, otherwise left unused until the table goes.

@@ -16,7 +16,9 @@ Loops: system calls failed with strace (openat, read, write, close, rename,
 fstat/newfstatat, unlink, mmap; ENOSPC, EIO, EFBIG, EINTR, EACCES, EXDEV,
 EMFILE), allocations failed by an LD_PRELOAD shim, signals delivered at
 each write, and real full disks (a small tmpfs where mounting is allowed,
-/dev/full, the file-size limit).
+/dev/full, the file-size limit). Then the calls that read a source of
+several MiB, which is searched on a second thread, and the allocations of
+that run.
 
 usage: run_faults.py STBLC --stbldump STBLDUMP --shim LIBFAILING_ALLOC
 """
@@ -46,7 +48,7 @@ class Scenario:
     """A directory with the inputs and an output directory holding the old
     output; reset() puts it back before each run."""
 
-    def __init__(self, stblc, stbldump):
+    def __init__(self, stblc, stbldump, big_pairs=12000):
         self.stblc = stblc
         self.stbldump = stbldump
         self.dir = tempfile.mkdtemp(prefix="stblc-faults-")
@@ -54,9 +56,10 @@ class Scenario:
         os.makedirs(os.path.join(self.dir, "out"))
         shutil.copy(os.path.join(EXAMPLES, "menu.txt"),
                     os.path.join(self.dir, "in", "menu.txt"))
-        # Big enough for the output to take several writes.
+        # Big enough for the output to take several writes; with more
+        # pairs, big enough to be searched on a second thread.
         with open(os.path.join(self.dir, "in", "big.txt"), "wb") as f:
-            for i in range(12000):
+            for i in range(big_pairs):
                 f.write(b"<KEY>big.%d</KEY><STR>text number %d of many</STR>\n"
                         % (i, i))
         self.output = os.path.join(self.dir, "out", "strings.stbl")
@@ -167,10 +170,10 @@ def traced_calls(scenario, kinds):
     return ordinals
 
 
-def syscall_loop(scenario):
+def syscall_loop(scenario, kinds=SYSCALLS):
     loop = Loop("system calls (strace)")
-    ordinals = traced_calls(scenario, SYSCALLS)
-    for kind in SYSCALLS:
+    ordinals = traced_calls(scenario, kinds)
+    for kind in kinds:
         for n in ordinals[kind]:
             loop.calls += 1
             for error in ERRORS:
@@ -280,6 +283,19 @@ def main():
         subprocess.run(["umount", os.path.join(scenario.dir, "out")],
                        capture_output=True)
         shutil.rmtree(scenario.dir)
+    # A source of several MiB is searched on a second thread: the calls
+    # that read it and the allocations of that path, failed in turn too
+    # (the output is written as above).
+    large = Scenario(os.path.abspath(args.stblc),
+                     os.path.abspath(args.stbldump), big_pairs=100000)
+    try:
+        reading = [k for k in SYSCALLS if k not in ("write", "rename")]
+        for loop in (syscall_loop(large, reading),
+                     allocation_loop(large, os.path.abspath(args.shim))):
+            loop.name += ", a source searched on a second thread"
+            loops.append(loop)
+    finally:
+        shutil.rmtree(large.dir)
     for loop in loops:
         loop.report()
     runs = sum(l.runs for l in loops)

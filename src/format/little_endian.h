@@ -2,8 +2,8 @@
 // buffers, independent of the host's byte order. Never fails; the caller
 // provides enough room.
 
-#ifndef STBLC_TABLE_LITTLE_ENDIAN_H_
-#define STBLC_TABLE_LITTLE_ENDIAN_H_
+#ifndef STBLC_FORMAT_LITTLE_ENDIAN_H_
+#define STBLC_FORMAT_LITTLE_ENDIAN_H_
 
 #include <cstdint>
 
@@ -40,4 +40,4 @@ inline uint64_t get_u64le(const uint8_t* p) {
 
 }  // namespace stblc
 
-#endif  // STBLC_TABLE_LITTLE_ENDIAN_H_
+#endif  // STBLC_FORMAT_LITTLE_ENDIAN_H_

@@ -26,8 +26,8 @@
 // key_hash is hash_key() of the key's bytes (see hash_key.h): the key text
 // itself is not stored.
 
-#ifndef STBLC_TABLE_STBL_FORMAT_H_
-#define STBLC_TABLE_STBL_FORMAT_H_
+#ifndef STBLC_FORMAT_STBL_FORMAT_H_
+#define STBLC_FORMAT_STBL_FORMAT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -58,4 +58,4 @@ inline constexpr uint64_t kMaxLength = 0xFFFFFFFFu;
 
 }  // namespace stblc::stbl
 
-#endif  // STBLC_TABLE_STBL_FORMAT_H_
+#endif  // STBLC_FORMAT_STBL_FORMAT_H_

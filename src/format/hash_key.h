@@ -1,8 +1,8 @@
 // The 64-bit key hash that identifies a text in a table and in an STBL file.
 // Pure function; cannot fail.
 
-#ifndef STBLC_TABLE_HASH_KEY_H_
-#define STBLC_TABLE_HASH_KEY_H_
+#ifndef STBLC_FORMAT_HASH_KEY_H_
+#define STBLC_FORMAT_HASH_KEY_H_
 
 #include <cstdint>
 #include <string_view>
@@ -26,4 +26,4 @@ KeyHashes hash_key_twice(std::string_view key);
 
 }  // namespace stblc
 
-#endif  // STBLC_TABLE_HASH_KEY_H_
+#endif  // STBLC_FORMAT_HASH_KEY_H_

@@ -4,22 +4,24 @@
 // hash at a position when it must compare. A slot keeps the top half of the
 // mixed hash, which both decides the slot and filters the comparisons: a
 // probe seldom touches the caller's array, and growing reads the old slots
-// in order instead of the caller's array at random. Cannot fail but for
-// std::bad_alloc when it grows.
+// in order instead of the caller's array at random. Cannot fail but as its
+// Allocator fails when it grows.
 
-#ifndef STBLC_TABLE_HASH_INDEX_H_
-#define STBLC_TABLE_HASH_INDEX_H_
+#ifndef STBLC_FORMAT_HASH_INDEX_H_
+#define STBLC_FORMAT_HASH_INDEX_H_
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "large_allocator.h"
 #include "prefetch.h"
 
 namespace stblc {
 
+template <typename Allocator = std::allocator<uint64_t>>
 class HashIndex {
  public:
   static constexpr uint32_t kAbsent = 0xFFFFFFFFu;
@@ -29,8 +31,7 @@ class HashIndex {
   template <typename HashAt>
   uint32_t find(uint64_t key_hash, const HashAt& hash_at) const {
     if (slots_.empty()) return kAbsent;
-    const Slot& slot = slots_[slot_for(key_hash, hash_at)];
-    return slot.position_plus_one ? slot.position_plus_one - 1 : kAbsent;
+    return position_in(slot_for(key_hash, hash_at));
   }
 
   // Records that position holds key_hash, which must not be in the index
@@ -40,8 +41,9 @@ class HashIndex {
               const HashAt& hash_at) {
     // A load factor of at most one half keeps probe runs short.
     if (count * 2 > slots_.size()) grow(count, hash_at);
-    slots_[slot_for(key_hash, hash_at)] =
-        Slot{tag_of(mixed(key_hash)), position + 1};
+    Slot& slot = slots_[slot_for(key_hash, hash_at)];
+    assert(slot.position_plus_one == 0);  // key_hash was not there yet
+    slot = Slot{tag_of(mixed(key_hash)), position + 1};
   }
 
   // The position that key_hash probably has, judged by the slots alone
@@ -49,13 +51,7 @@ class HashIndex {
   // entry ahead of a find() that will compare it.
   uint32_t likely_position(uint64_t key_hash) const {
     if (slots_.empty()) return kAbsent;
-    const size_t mask = slots_.size() - 1;
-    const uint64_t mix = mixed(key_hash);
-    for (size_t i = home_slot(mix);; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (slot.position_plus_one == 0) return kAbsent;
-      if (slot.tag == tag_of(mix)) return slot.position_plus_one - 1;
-    }
+    return position_in(probe(key_hash, [](uint32_t) { return true; }));
   }
 
   // Starts loading key_hash's first slot into the cache.
@@ -82,18 +78,29 @@ class HashIndex {
     return static_cast<size_t>(mixed_hash >> shift_);
   }
 
+  uint32_t position_in(size_t slot) const {
+    const uint32_t stored = slots_[slot].position_plus_one;
+    return stored ? stored - 1 : kAbsent;
+  }
+
   // The slot holding key_hash, or the free slot where it would go.
   template <typename HashAt>
   size_t slot_for(uint64_t key_hash, const HashAt& hash_at) const {
+    return probe(key_hash, [&](uint32_t position) {
+      return hash_at(position) == key_hash;
+    });
+  }
+  // The first slot from key_hash's home that is free, or whose tag is
+  // key_hash's and whose position `matches`.
+  template <typename Matches>
+  size_t probe(uint64_t key_hash, const Matches& matches) const {
     const size_t mask = slots_.size() - 1;
     const uint64_t mix = mixed(key_hash);
     const uint32_t tag = tag_of(mix);
     for (size_t i = home_slot(mix);; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.position_plus_one == 0) return i;
-      if (slot.tag == tag && hash_at(slot.position_plus_one - 1) == key_hash) {
-        return i;
-      }
+      if (slot.tag == tag && matches(slot.position_plus_one - 1)) return i;
     }
   }
 
@@ -101,7 +108,7 @@ class HashIndex {
   void grow(size_t count, const HashAt& hash_at) {
     size_t size = slots_.empty() ? kMinSlots : slots_.size();
     while (count * 2 > size) size *= 2;
-    std::vector<Slot, LargeAllocator<Slot>> old(size, Slot{0, 0});
+    std::vector<Slot, SlotAllocator> old(size, Slot{0, 0});
     old.swap(slots_);  // slots_ is now the larger array, all free
     shift_ = 64 - std::countr_zero(size);
     const size_t mask = size - 1;
@@ -118,10 +125,12 @@ class HashIndex {
     }
   }
 
-  std::vector<Slot, LargeAllocator<Slot>> slots_;
+  using SlotAllocator =
+      typename std::allocator_traits<Allocator>::template rebind_alloc<Slot>;
+  std::vector<Slot, SlotAllocator> slots_;
   int shift_ = 64;
 };
 
 }  // namespace stblc
 
-#endif  // STBLC_TABLE_HASH_INDEX_H_
+#endif  // STBLC_FORMAT_HASH_INDEX_H_

@@ -1,8 +1,8 @@
 // A hint to start loading memory into the cache ahead of its use, where the
 // compiler offers one; nothing otherwise. It never fails or faults.
 
-#ifndef STBLC_TABLE_PREFETCH_H_
-#define STBLC_TABLE_PREFETCH_H_
+#ifndef STBLC_FORMAT_PREFETCH_H_
+#define STBLC_FORMAT_PREFETCH_H_
 
 namespace stblc {
 
@@ -14,4 +14,4 @@ inline void prefetch_memory([[maybe_unused]] const void* address) {
 
 }  // namespace stblc
 
-#endif  // STBLC_TABLE_PREFETCH_H_
+#endif  // STBLC_FORMAT_PREFETCH_H_
