@@ -1,77 +1,31 @@
 #include "output_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "process_handlers.h"
+
 namespace stblc {
 namespace {
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 constexpr int kMaxSymlinks = 40;
 // Leaves room in a 255-byte file name for the temporary file's decoration.
 constexpr size_t kMaxBaseInTempName = 200;
 // How much of a temporary file is written before it is sent to the disk.
 constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
 
-// The temporary file that the signal handler removes, or null.
+// The temporary file that remove_unfinished_output() removes, or null.
 std::atomic<const char*> g_temp_path{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free);
-
-void remove_temp_and_reraise(int signal_number) {
-  remove_unfinished_output();
-  // Dies of the signal once the handler returns and unblocks it.
-  std::signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
-
-void install_cleanup_handlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action = {};
-  action.sa_handler = remove_temp_and_reraise;
-  sigemptyset(&action.sa_mask);
-  for (int s : kCleanupSignals) sigaddset(&action.sa_mask, s);
-  for (int s : kCleanupSignals) {
-    struct sigaction old = {};
-    // A signal the caller chose to ignore stays ignored.
-    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
-      sigaction(s, &action, nullptr);
-    }
-  }
-  // Past the file-size limit a write then fails with EFBIG and is reported,
-  // instead of SIGXFSZ killing the process with the temporary file left.
-  std::signal(SIGXFSZ, SIG_IGN);
-}
-
-// Holds the cleanup signals back while the temporary file and the handler's
-// record of it change together.
-class SignalBlock {
- public:
-  SignalBlock() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kCleanupSignals) sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalBlock() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
-
- private:
-  sigset_t old_;
-};
 
 // Whether the kernel would follow the symbolic link at path, described by
 // st, when its links in shared directories are protected: not when it
@@ -168,9 +122,8 @@ bool OutputFile::open(const char* path) {
   std::string temp =
       target_.substr(0, base_start) + "." + base + ".stblc-XXXXXX";
 
-  install_cleanup_handlers();
   {
-    SignalBlock block;
+    CleanupSignalsBlocked block;
     fd_ = mkostemp(temp.data(), O_CLOEXEC);
     if (fd_ < 0) return fail(errno);
     temp_path_ = std::move(temp);
@@ -228,7 +181,7 @@ bool OutputFile::commit() {
   // Linux releases the descriptor even when close reports EINTR.
   if (close(std::exchange(fd_, -1)) != 0 && errno != EINTR) return fail(errno);
   if (temp_path_.empty()) return true;
-  SignalBlock block;
+  CleanupSignalsBlocked block;
   if (rename(temp_path_.c_str(), target_.c_str()) != 0) return fail(errno);
   g_temp_path = nullptr;
   temp_path_.clear();
@@ -252,7 +205,7 @@ bool OutputFile::fail(int error_number) {
 void OutputFile::discard() {
   if (fd_ >= 0) close(std::exchange(fd_, -1));
   if (!temp_path_.empty()) {
-    SignalBlock block;
+    CleanupSignalsBlocked block;
     unlink(temp_path_.c_str());
     g_temp_path = nullptr;
     temp_path_.clear();

@@ -8,9 +8,10 @@
 // shared sticky directories would not follow is refused. Anything else that
 // exists at the path (a device, a FIFO) is written directly.
 //
-// While a temporary file exists, SIGINT, SIGTERM, SIGHUP and SIGPIPE remove
-// it before the process dies of the signal. Failures are values: open(),
-// write() and commit() return false and error_number() gives the errno.
+// While a temporary file exists, remove_unfinished_output() removes it: the
+// signal handlers and the out-of-memory handler of the process call it
+// (process_handlers.h). Failures are values: open(), write() and commit()
+// return false and error_number() gives the errno.
 
 #ifndef STBLC_DRIVER_OUTPUT_FILE_H_
 #define STBLC_DRIVER_OUTPUT_FILE_H_

@@ -16,6 +16,7 @@
 #include "command_line.h"
 #include "diagnostic.h"
 #include "output_file.h"
+#include "process_handlers.h"
 #include "scan_source.h"
 #include "string_table.h"
 
@@ -244,25 +245,6 @@ ExitStatus compile(const CommandLine& line) {
   return ExitStatus::kSuccess;
 }
 
-// The output path, for the out-of-memory message.
-const char* g_output = nullptr;
-
-// Called by operator new, and by the table's own large allocations, when
-// memory runs out, wherever that happens: ends the run at once, without
-// needing memory to do it (throwing would: the exception itself is
-// allocated).
-[[noreturn]] void out_of_memory() {
-  remove_unfinished_output();
-  std::fflush(stdout);
-  if (g_output) {
-    std::fprintf(stderr, "Out of memory! '%s' was not written.\n", g_output);
-  } else {
-    std::fputs("Out of memory!\n", stderr);
-  }
-  std::fflush(stderr);
-  std::_Exit(static_cast<int>(ExitStatus::kFailure));
-}
-
 }  // namespace
 
 ExitStatus run(int argc, const char* const* argv) {
@@ -270,8 +252,7 @@ ExitStatus run(int argc, const char* const* argv) {
   // so that thousands of warnings cost a few writes, not one each.
   static char stderr_buffer[1 << 16];
   std::setvbuf(stderr, stderr_buffer, _IOFBF, sizeof stderr_buffer);
-  if (argc >= 2) g_output = argv[argc - 1];
-  std::set_new_handler(out_of_memory);
+  install_process_handlers(argc >= 2 ? argv[argc - 1] : nullptr);
 
   const CommandLine line = parse_command_line(argc, argv);
   switch (line.action) {
@@ -288,15 +269,7 @@ ExitStatus run(int argc, const char* const* argv) {
     case CommandLine::Action::kCompile:
       break;
   }
-  try {
-    return compile(line);
-  } catch (const std::bad_alloc&) {
-    // The output file, if it was begun, has been removed on the way here.
-    // Nothing here may allocate.
-    std::fflush(stdout);
-    std::fprintf(stderr, "Out of memory! '%s' was not written.\n", line.output);
-    return ExitStatus::kFailure;
-  }
+  return compile(line);
 }
 
 }  // namespace stblc

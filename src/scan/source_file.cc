@@ -1,7 +1,6 @@
 #include "source_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,37 +29,8 @@ class FileDescriptor {
   int fd_;
 };
 
-// The path of the mapped file being scanned, for the fault handler.
+// The path of the mapped input, for mapped_input().
 std::atomic<const char*> g_mapped_path{nullptr};
-
-void write_stderr(const char* text) {
-  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
-}
-
-// Reading a page of a mapped file that has since been truncated raises
-// SIGBUS. Nothing has been written yet, so the run can end here.
-void report_truncated_input(int signal_number) {
-  const char* path = g_mapped_path.load();
-  if (!path) {  // not a mapped input: let the signal do what it does
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-    return;
-  }
-  write_stderr("Couldn't read '");
-  write_stderr(path);
-  write_stderr("': the file shrank while it was being read\n");
-  _exit(1);
-}
-
-void install_fault_handler() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action = {};
-  action.sa_handler = report_truncated_input;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGBUS, &action, nullptr);
-}
 
 size_t page_size() {
   static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -68,6 +38,8 @@ size_t page_size() {
 }
 
 }  // namespace
+
+const char* mapped_input() { return g_mapped_path.load(); }
 
 SourceFile SourceFile::mapped(std::string path, const char* data, size_t size) {
   SourceFile file;
@@ -141,7 +113,6 @@ ReadResult read_source(const char* path) {
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
     // Mapping saves copying the file; where it is refused (address space
     // limits, file systems without mmap) the file is read instead.
-    install_fault_handler();
     const auto size = static_cast<size_t>(st.st_size);
     void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (data != MAP_FAILED) {

@@ -4,9 +4,9 @@
 // first zero byte, since nothing after that byte is used. Failures come back as
 // a status with the errno value; memory exhaustion throws std::bad_alloc.
 //
-// A mapped file that shrinks while it is scanned would make the scanner
-// fault: that ends the process with a message naming the file and exit
-// status 1, before any output is opened.
+// A mapped file that shrinks while it is scanned makes reading it raise
+// SIGBUS; what then happens is the program's to decide (stblc ends with a
+// message naming the file, which mapped_input() gives).
 
 #ifndef STBLC_SCAN_SOURCE_FILE_H_
 #define STBLC_SCAN_SOURCE_FILE_H_
@@ -59,6 +59,9 @@ struct ReadResult {
 };
 
 ReadResult read_source(const char* path);
+
+// The path of the input that is mapped now, or null. Async-signal-safe.
+const char* mapped_input();
 
 }  // namespace stblc
 

@@ -13,6 +13,10 @@
 
 namespace stblc {
 
+// Fails as operator new does: through the new-handler, if one is set, else
+// by throwing std::bad_alloc.
+[[noreturn]] void fail_allocation();
+
 void* allocate_large(size_t bytes);
 void free_large(void* p, size_t bytes);
 // Makes an allocation of old_bytes (null when 0) new_bytes long, keeping
@@ -26,7 +30,7 @@ struct LargeAllocator {
   template <typename U>
   LargeAllocator(const LargeAllocator<U>&) {}
   T* allocate(size_t n) {
-    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    if (n > static_cast<size_t>(-1) / sizeof(T)) fail_allocation();
     return static_cast<T*>(allocate_large(n * sizeof(T)));
   }
   void deallocate(T* p, size_t n) { free_large(p, n * sizeof(T)); }

@@ -11,7 +11,7 @@ breaks=(
   "ignores a failed write|src/driver/output_file.cc|if (n < 0) return fail(errno);|if (n < 0) return true;"
   "ignores a failed rename|src/driver/output_file.cc|if (rename(temp_path_.c_str(), target_.c_str()) != 0) return fail(errno);|rename(temp_path_.c_str(), target_.c_str());"
   "leaves the temporary file on a signal|src/driver/output_file.cc|if (const char* path = g_temp_path.load()) unlink(path);|(void)g_temp_path;"
-  "has no out-of-memory handler|src/driver/run.cc|std::set_new_handler(out_of_memory);|(void)out_of_memory;"
+  "has no out-of-memory handler|src/driver/process_handlers.cc|std::set_new_handler(out_of_memory);|(void)out_of_memory;"
 )
 
 status=0
