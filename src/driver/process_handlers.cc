@@ -10,7 +10,7 @@
 
 #include "output_file.h"
 #include "run.h"
-#include "source_file.h"
+#include "file_bytes.h"
 
 namespace stblc {
 namespace {
@@ -34,7 +34,7 @@ void remove_temp_and_reraise(int signal_number) {
 // Reading a page of a mapped file that has since been truncated raises
 // SIGBUS. Nothing has been written yet, so the run can end here.
 void report_truncated_input(int signal_number) {
-  const char* path = mapped_input();
+  const char* path = mapped_file();
   if (!path) {  // not a mapped input: let the signal do what it does
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);

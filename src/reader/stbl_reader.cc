@@ -1,14 +1,9 @@
 #include "stbl_reader.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "file_bytes.h"
 #include "hash_index.h"
 #include "hash_key.h"
 #include "little_endian.h"
@@ -17,17 +12,9 @@
 namespace stblc {
 
 struct StblReader::Impl {
-  ~Impl() { unmap(); }
-  void unmap() {
-    if (mapping) munmap(mapping, mapping_size);
-    mapping = nullptr;
-  }
-
-  // The file's bytes: a view of a mapping, of `buffer`, or of the caller's.
+  // The file's bytes: a view of `file`, or of the caller's.
   std::span<const uint8_t> bytes;
-  void* mapping = nullptr;
-  size_t mapping_size = 0;
-  std::vector<uint8_t> buffer;
+  FileBytes file;
 
   uint8_t version = 0;
   std::vector<StblRecord> records;
@@ -157,42 +144,17 @@ bool StblReader::parse(std::span<const uint8_t> bytes) {
 
 bool StblReader::open(const std::string& path) {
   impl_ = std::make_unique<Impl>();
-  Impl& impl = *impl_;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : errno;
-    if (fd >= 0) close(fd);
-    return impl.fail(0, std::string("cannot open: ") + std::strerror(error));
+  ReadResult read = read_file(path.c_str());
+  if (read.status != ReadStatus::kRead) {
+    return impl_->fail(0, std::string(read.status == ReadStatus::kCannotOpen
+                                          ? "cannot open: "
+                                          : "cannot read: ") +
+                              std::strerror(read.error_number));
   }
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
-                   MAP_PRIVATE, fd, 0);
-    if (p != MAP_FAILED) {
-      impl.mapping = p;
-      impl.mapping_size = static_cast<size_t>(st.st_size);
-      impl.bytes = {static_cast<const uint8_t*>(p), impl.mapping_size};
-    }
-  }
-  if (!impl.mapping) {
-    // Not mappable (a pipe, an empty or special file): read it once.
-    uint8_t chunk[1 << 16];
-    for (;;) {
-      const ssize_t n = read(fd, chunk, sizeof chunk);
-      if (n == 0) break;
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        const int error = errno;
-        close(fd);
-        return impl.fail(0,
-                         std::string("cannot read: ") + std::strerror(error));
-      }
-      impl.buffer.insert(impl.buffer.end(), chunk, chunk + n);
-    }
-    impl.bytes = impl.buffer;
-  }
-  close(fd);
-  return impl.validate();
+  impl_->file = std::move(read.file);
+  const std::string_view bytes = impl_->file.bytes();
+  impl_->bytes = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  return impl_->validate();
 }
 
 const StblIssue& StblReader::error() const { return impl_->error; }

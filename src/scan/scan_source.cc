@@ -243,11 +243,11 @@ ScanResult scan_buffer(std::string_view source, StringTable& table,
 SourceScan scan_source(StringTable& table, const char* path,
                        ScanContext context) {
   SourceScan scan;
-  ReadResult read = read_source(path);
+  ReadResult read = read_file(path, ReadUntil::kFirstZero);
   scan.read_status = read.status;
   scan.read_error = read.error_number;
   if (read.status == ReadStatus::kRead) {
-    SourceFile& file = read.file;
+    FileBytes& file = read.file;
     context.release = [&file](size_t offset) { file.release_before(offset); };
     scan.size = file.bytes().size();
     scan.result = scan_buffer(file.bytes(), table, context);

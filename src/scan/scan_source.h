@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "line_tracker.h"
-#include "source_file.h"
+#include "file_bytes.h"
 #include "string_table.h"
 
 namespace stblc {

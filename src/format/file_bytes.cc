@@ -1,4 +1,4 @@
-#include "source_file.h"
+#include "file_bytes.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -29,7 +29,7 @@ class FileDescriptor {
   int fd_;
 };
 
-// The path of the mapped input, for mapped_input().
+// The path of the mapped file, for mapped_file().
 std::atomic<const char*> g_mapped_path{nullptr};
 
 size_t page_size() {
@@ -39,10 +39,10 @@ size_t page_size() {
 
 }  // namespace
 
-const char* mapped_input() { return g_mapped_path.load(); }
+const char* mapped_file() { return g_mapped_path.load(); }
 
-SourceFile SourceFile::mapped(std::string path, const char* data, size_t size) {
-  SourceFile file;
+FileBytes FileBytes::mapped(std::string path, const char* data, size_t size) {
+  FileBytes file;
   file.path_ = std::move(path);
   file.data_ = data;
   file.size_ = size;
@@ -50,21 +50,19 @@ SourceFile SourceFile::mapped(std::string path, const char* data, size_t size) {
   return file;
 }
 
-SourceFile SourceFile::buffered(std::unique_ptr<char[]> buffer, size_t size) {
-  SourceFile file;
+FileBytes FileBytes::buffered(std::unique_ptr<char[]> buffer, size_t size) {
+  FileBytes file;
   file.buffer_ = std::move(buffer);
   file.data_ = file.buffer_.get();
   file.size_ = size;
   return file;
 }
 
-SourceFile::~SourceFile() { reset(); }
+FileBytes::~FileBytes() { reset(); }
 
-SourceFile::SourceFile(SourceFile&& other) noexcept {
-  *this = std::move(other);
-}
+FileBytes::FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
 
-SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   if (this != &other) {
     reset();
     data_ = std::exchange(other.data_, nullptr);
@@ -77,7 +75,7 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
   return *this;
 }
 
-void SourceFile::reset() {
+void FileBytes::reset() {
   if (data_ && !buffer_) {
     munmap(const_cast<char*>(data_), size_);
     g_mapped_path = nullptr;
@@ -87,7 +85,7 @@ void SourceFile::reset() {
   buffer_.reset();
 }
 
-void SourceFile::release_before(size_t offset) {
+void FileBytes::release_before(size_t offset) {
   if (buffer_ || !data_) return;
   const size_t end = offset / page_size() * page_size();
   if (end <= released_) return;
@@ -95,7 +93,7 @@ void SourceFile::release_before(size_t offset) {
   released_ = end;
 }
 
-ReadResult read_source(const char* path) {
+ReadResult read_file(const char* path, ReadUntil until) {
   ReadResult result;
   FileDescriptor fd(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY));
   struct stat st;
@@ -117,7 +115,7 @@ ReadResult read_source(const char* path) {
     void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (data != MAP_FAILED) {
       madvise(data, size, MADV_SEQUENTIAL);
-      result.file = SourceFile::mapped(path, static_cast<char*>(data), size);
+      result.file = FileBytes::mapped(path, static_cast<char*>(data), size);
       return result;
     }
   }
@@ -144,13 +142,14 @@ ReadResult read_source(const char* path) {
       result.error_number = errno;
       return result;
     }
-    // Nothing after the first zero byte is used, so nothing after it is
-    // read: /dev/zero, or a pipe that never ends, ends here.
-    const bool zero = std::memchr(data.get() + size, 0, n) != nullptr;
+    // For the scanner nothing after the first zero byte is used, so nothing
+    // after it is read: /dev/zero, or a pipe that never ends, ends here.
+    const bool zero = until == ReadUntil::kFirstZero &&
+                      std::memchr(data.get() + size, 0, n) != nullptr;
     size += static_cast<size_t>(n);
     if (zero) break;
   }
-  result.file = SourceFile::buffered(std::move(data), size);
+  result.file = FileBytes::buffered(std::move(data), size);
   return result;
 }
 
