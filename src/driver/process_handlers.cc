@@ -8,9 +8,9 @@
 #include <cstring>
 #include <new>
 
+#include "file_bytes.h"
 #include "output_file.h"
 #include "run.h"
-#include "file_bytes.h"
 
 namespace stblc {
 namespace {

@@ -49,12 +49,6 @@ void print_error(const std::string& text) {
   print(stderr, text);
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "'";
-  out.append(text).push_back('\'');
-  return out;
-}
-
 std::string without_line_break(std::string message) {
   if (!message.empty() && message.back() == '\n') message.pop_back();
   return message;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "diagnostic.h"
+#include "hex.h"
 #include "scan_source.h"
 #include "stbl_reader.h"
-#include "string_table.h"
 
 namespace stblc {
 namespace {
@@ -92,7 +92,7 @@ Parsed parse(int argc, const char* const* argv, Options* options,
 
 // Quoted, with the escapes of JSON, so that line breaks, controls and
 // quotes in texts and keys stay on one line and can be read back.
-std::string quoted(std::string_view utf8) {
+std::string json_quoted(std::string_view utf8) {
   std::string out = "\"";
   for (size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);
@@ -118,9 +118,7 @@ std::string quoted(std::string_view utf8) {
                     static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
     if (c < 0x20 || c == 0x7F || c1) {
       const unsigned code = c1 ? static_cast<unsigned char>(utf8[++i]) : c;
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", code);
-      out += escape;
+      out += "\\u" + hex(code, 4);
     } else {
       out.push_back(static_cast<char>(c));
     }
@@ -128,22 +126,15 @@ std::string quoted(std::string_view utf8) {
   return out + "\"";
 }
 
-std::string hash_text(uint64_t key_hash) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016" PRIX64, key_hash);
-  return text;
-}
-
-// Keys by hash, from scanning the sources; false after printing an error.
+// Keys by hash, from the pairs of the sources; false after printing an
+// error.
 bool learn_keys(const std::vector<const char*>& sources,
                 std::unordered_map<uint64_t, std::string>* keys) {
   for (const char* source : sources) {
-    StringTable scratch;
-    ScanContext context;
-    context.on_key = [keys](std::string_view key, uint64_t key_hash) {
-      keys->try_emplace(key_hash, key);
-    };
-    const SourceScan scan = scan_source(scratch, source, context);
+    const SourceScan scan =
+        scan_keys(source, [keys](std::string_view key, uint64_t key_hash) {
+          keys->try_emplace(key_hash, key);
+        });
     if (scan.read_status != ReadStatus::kRead) {
       std::fprintf(stderr, "stbldump: cannot read '%s': %s\n", source,
                    std::strerror(scan.read_error));
@@ -206,10 +197,11 @@ int look_up(const StblReader& reader, const Options& options) {
     }
     if (options.json) {
       if (json.size() > 1) json += ",";
-      json += "\n  " + quoted(key) + ": " +
-              (record ? quoted(reader.utf8(*record)) : "null");
+      json += "\n  " + json_quoted(key) + ": " +
+              (record ? json_quoted(reader.utf8(*record)) : "null");
     } else if (several) {
-      std::printf("%s\n", record ? quoted(reader.utf8(*record)).c_str() : "");
+      std::printf("%s\n",
+                  record ? json_quoted(reader.utf8(*record)).c_str() : "");
     } else if (record) {
       std::printf("%s\n", reader.utf8(*record).c_str());
     }
@@ -222,7 +214,7 @@ void list(const StblReader& reader, const Options& options,
           const std::unordered_map<uint64_t, std::string>& keys) {
   auto key_of = [&](uint64_t key_hash) -> std::string {
     const auto it = keys.find(key_hash);
-    if (it != keys.end()) return quoted(it->second);
+    if (it != keys.end()) return json_quoted(it->second);
     return options.json ? "null" : "?";
   };
   if (options.json) {
@@ -232,10 +224,10 @@ void list(const StblReader& reader, const Options& options,
         reader.version(), reader.entry_count(), reader.file_size());
     const char* separator = "\n";
     for (const StblRecord& r : reader.records()) {
-      std::string line = "    {\"key_hash\": \"" + hash_text(r.key_hash) +
+      std::string line = "    {\"key_hash\": \"" + hex(r.key_hash) +
                          "\", \"length\": " + std::to_string(r.length);
       if (options.keys_given) line += ", \"key\": " + key_of(r.key_hash);
-      line += ", \"text\": " + quoted(reader.utf8(r)) + "}";
+      line += ", \"text\": " + json_quoted(reader.utf8(r)) + "}";
       std::printf("%s%s", separator, line.c_str());
       separator = ",\n";
     }
@@ -245,9 +237,9 @@ void list(const StblReader& reader, const Options& options,
   std::printf("STBL version %u, %u entries, %zu bytes\n", reader.version(),
               reader.entry_count(), reader.file_size());
   for (const StblRecord& r : reader.records()) {
-    std::string line = hash_text(r.key_hash) + " " + std::to_string(r.length);
+    std::string line = hex(r.key_hash) + " " + std::to_string(r.length);
     if (options.keys_given) line += " " + key_of(r.key_hash);
-    line += " " + quoted(reader.utf8(r));
+    line += " " + json_quoted(reader.utf8(r));
     std::printf("%s\n", line.c_str());
   }
 }

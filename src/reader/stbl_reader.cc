@@ -6,6 +6,7 @@
 #include "file_bytes.h"
 #include "hash_index.h"
 #include "hash_key.h"
+#include "hex.h"
 #include "little_endian.h"
 #include "stbl_format.h"
 
@@ -36,14 +37,6 @@ struct StblReader::Impl {
 namespace {
 
 std::string number(uint64_t n) { return std::to_string(n); }
-
-std::string hex(uint64_t n) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out = "0x";
-  for (int shift = 60; shift >= 0; shift -= 4)
-    out += kDigits[(n >> shift) & 15];
-  return out;
-}
 
 bool all_zero(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -116,7 +109,7 @@ bool StblReader::Impl::validate() {
     }
     const uint32_t earlier = index.find(key_hash, hash_at_fn());
     if (earlier != HashIndex<>::kAbsent) {
-      return fail(offset, which + "key hash " + hex(key_hash) +
+      return fail(offset, which + "key hash 0x" + hex(key_hash) +
                               " appears again (first in record " +
                               number(earlier) + ")");
     }

@@ -11,19 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace stblc {
+#include "source_snippet.h"
 
-// A place in a source and the line it stands in.
-struct SourceSnippet {
-  uint64_t line = 0;    // from 1, counting line feeds
-  uint64_t column = 0;  // from 1, in bytes after the last line feed
-  // The line's bytes without its line break; for a very long line only a
-  // window around the column, with cut_before and cut_after telling so.
-  std::string text;
-  size_t caret = 0;  // index in text of the byte at the column
-  bool cut_before = false;
-  bool cut_after = false;
-};
+namespace stblc {
 
 class LineTracker {
  public:

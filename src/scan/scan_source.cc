@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "diagnostic.h"
 #include "hashed_adder.h"
 #include "pair_stream.h"
 
@@ -13,13 +14,6 @@ namespace {
 constexpr size_t kReleaseStep = size_t{8} << 20;
 // How many pairs ahead index slots are fetched.
 constexpr size_t kPrefetchAhead = 16;
-
-std::string quoted(std::string_view s) {
-  std::string out = "'";
-  out.append(s);
-  out.push_back('\'');
-  return out;
-}
 
 bool is_white_space(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -68,6 +62,20 @@ std::string scan_error_message(const ScanError& error) {
 }
 
 namespace {
+
+ScanError located(LineTracker& lines, ScanErrorKind kind, std::string_view key,
+                  size_t offset, size_t opened = std::string_view::npos) {
+  ScanError error{kind, std::string(key), offset, lines.snippet(offset), {}};
+  if (opened != std::string_view::npos) error.opened = lines.snippet(opened);
+  return error;
+}
+
+// The source up to its first zero byte, and whether bytes follow that.
+std::string_view before_first_zero(std::string_view source, bool* cut) {
+  const size_t zero = source.find('\0');
+  *cut = zero != std::string_view::npos && zero + 1 < source.size();
+  return source.substr(0, zero);
+}
 
 // One scan's state: the table it adds to, the count, what it has to say.
 class Scanner {
@@ -167,7 +175,6 @@ bool Scanner::add(const HashedPair& found) {
       return false;
   }
   ++result_.count;
-  if (context_.on_key) context_.on_key(pair.key, found.hashes.key_hash);
   if (context_.release && pair.key_tag - released_ >= kReleaseStep) {
     context_.release(pair.key_tag);
     released_ = pair.key_tag;
@@ -195,11 +202,7 @@ void Scanner::finish(const NearTags& near_tags, bool cut_at_zero) {
 
 void Scanner::fail(ScanErrorKind kind, std::string_view key, size_t offset,
                    size_t opened) {
-  result_.error =
-      ScanError{kind, std::string(key), offset, lines_.snippet(offset), {}};
-  if (opened != std::string_view::npos) {
-    result_.error->opened = lines_.snippet(opened);
-  }
+  result_.error = located(lines_, kind, key, offset, opened);
 }
 
 void Scanner::warn(ScanWarning::Kind kind, std::string_view key, size_t at,
@@ -215,10 +218,8 @@ void Scanner::warn(ScanWarning::Kind kind, std::string_view key, size_t at,
 ScanResult scan_buffer(std::string_view source, StringTable& table,
                        const ScanContext& context) {
   // Nothing after the first zero byte is ever looked at.
-  const size_t zero = source.find('\0');
-  const std::string_view text = source.substr(0, zero);
-  const bool cut_at_zero =
-      zero != std::string_view::npos && zero + 1 < source.size();
+  bool cut_at_zero;
+  const std::string_view text = before_first_zero(source, &cut_at_zero);
 
   Scanner scanner(text, table, context);
   const bool on_thread = context.threads == ScanThreads::kAuto
@@ -253,6 +254,38 @@ SourceScan scan_source(StringTable& table, const char* path,
     scan.result = scan_buffer(file.bytes(), table, context);
   }
   return scan;
+}
+
+SourceScan scan_keys(const char* path,
+                     const std::function<void(std::string_view key,
+                                              uint64_t key_hash)>& on_key) {
+  SourceScan scan;
+  ReadResult read = read_file(path, ReadUntil::kFirstZero);
+  scan.read_status = read.status;
+  scan.read_error = read.error_number;
+  if (read.status != ReadStatus::kRead) return scan;
+  scan.size = read.file.bytes().size();
+  bool cut;
+  const std::string_view text = before_first_zero(read.file.bytes(), &cut);
+  PairFinder finder(text);
+  Pair pair;
+  PairError error;
+  for (;;) {
+    switch (finder.next_pair(&pair, &error)) {
+      case PairSearch::kPair:
+        ++scan.result.pairs;
+        on_key(pair.key, hash_key(pair.key));
+        continue;
+      case PairSearch::kError: {
+        LineTracker lines(text);
+        scan.result.error =
+            located(lines, error.kind, error.key, error.offset, error.opened);
+        return scan;
+      }
+      case PairSearch::kEnd:
+        return scan;
+    }
+  }
 }
 
 }  // namespace stblc

@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "line_tracker.h"
 #include "file_bytes.h"
+#include "line_tracker.h"
 #include "string_table.h"
 
 namespace stblc {
@@ -106,8 +106,6 @@ struct ScanContext {
   ScanThreads threads = ScanThreads::kAuto;  // tests choose, to try both
   uint32_t file = 0;    // recorded as the origin of the texts added
   WarningHandler warn;  // told of texts that replace others by mistake
-  // Told of every pair added, with its key: for tools that label hashes.
-  std::function<void(std::string_view key, uint64_t key_hash)> on_key;
   // Told now and then of an offset before which the scan will not read
   // again (unless to show a diagnostic), so that memory can be released.
   std::function<void(size_t)> release;
@@ -134,6 +132,14 @@ struct SourceScan {
 // Reads the file at path whole, then scans it into the table.
 SourceScan scan_source(StringTable& table, const char* path,
                        ScanContext context = {});
+
+// Reads the file at path and tells on_key of every pair's key and its key
+// hash, in source order, adding nothing anywhere: for tools that label
+// hashes with keys. Stops at the first malformed pair, as a scan does; the
+// result counts the pairs.
+SourceScan scan_keys(
+    const char* path,
+    const std::function<void(std::string_view key, uint64_t key_hash)>& on_key);
 
 }  // namespace stblc
 

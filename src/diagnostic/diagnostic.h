@@ -4,15 +4,15 @@
 //     the source line, with bytes that would upset a terminal escaped
 //           ^
 //
-// Pure formatting: nothing here prints or fails.
+// Pure formatting, shared by the programs: nothing here prints or fails.
 
-#ifndef STBLC_DRIVER_DIAGNOSTIC_H_
-#define STBLC_DRIVER_DIAGNOSTIC_H_
+#ifndef STBLC_DIAGNOSTIC_DIAGNOSTIC_H_
+#define STBLC_DIAGNOSTIC_DIAGNOSTIC_H_
 
 #include <string>
 #include <string_view>
 
-#include "line_tracker.h"
+#include "source_snippet.h"
 
 namespace stblc {
 
@@ -25,6 +25,13 @@ std::string format_diagnostic(std::string_view path, const SourceSnippet& where,
                               Severity severity, std::string_view message,
                               bool colour);
 
+// text between single quotes, as messages name paths and keys.
+inline std::string quoted(std::string_view text) {
+  std::string out = "'";
+  out.append(text).push_back('\'');
+  return out;
+}
+
 // Bytes as they are safe to show on one line of a terminal: printable
 // ASCII and printable UTF-8 as they are, every other byte (line breaks,
 // tabs, ESC and other controls, invalid UTF-8) as \xHH.
@@ -36,4 +43,4 @@ bool stderr_wants_colour();
 
 }  // namespace stblc
 
-#endif  // STBLC_DRIVER_DIAGNOSTIC_H_
+#endif  // STBLC_DIAGNOSTIC_DIAGNOSTIC_H_

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "hex.h"
+
 namespace stblc {
 namespace {
 
@@ -47,7 +49,6 @@ size_t printable_utf8_length(std::string_view s, size_t i) {
 // keep_tabs is false. marker may be null.
 void echo(std::string_view line, size_t caret, std::string* shown,
           std::string* marker, bool keep_tabs = true) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string no_marker;
   if (!marker) marker = &no_marker;
   const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
@@ -71,7 +72,7 @@ void echo(std::string_view line, size_t caret, std::string* shown,
     } else {
       n = 1;
       width = 4;
-      shown->append({'\\', 'x', kHex[c >> 4], kHex[c & 15]});
+      shown->append("\\x" + hex(c, 2));
     }
     if (i < caret) marker->append(width, c == '\t' && keep_tabs ? '\t' : ' ');
     i += n;
