@@ -7,6 +7,7 @@
 #ifndef STBLC_TABLE_GROWING_ARRAY_H_
 #define STBLC_TABLE_GROWING_ARRAY_H_
 
+#include <cassert>
 #include <cstddef>
 #include <span>
 #include <type_traits>
@@ -33,8 +34,15 @@ class GrowingArray {
   }
 
   size_t size() const { return size_; }
-  T& operator[](size_t i) { return data_[i]; }
-  const T& operator[](size_t i) const { return data_[i]; }
+  // i < size().
+  T& operator[](size_t i) {
+    assert(i < size_);
+    return data_[i];
+  }
+  const T& operator[](size_t i) const {
+    assert(i < size_);
+    return data_[i];
+  }
   std::span<const T> span() const { return {data_, size_}; }
 
  private:
