@@ -152,5 +152,18 @@ TEST_F(OutputFileTest, ReportsFailuresWithTheirReason) {
   EXPECT_TRUE(files().empty());
 }
 
+// A rename that fails (here: a directory has taken the output's place
+// meanwhile) leaves no temporary file, and the failure is reported.
+TEST_F(OutputFileTest, FailedRenameLeavesNoTemporaryFile) {
+  OutputFile out;
+  ASSERT_TRUE(out.open(path("out.stbl").c_str()));
+  ASSERT_TRUE(write_all(out, "new"));
+  ASSERT_EQ(mkdir(path("out.stbl").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(path("out.stbl/inside").c_str(), 0755), 0);
+  EXPECT_FALSE(out.commit());
+  EXPECT_NE(out.error_number(), 0);
+  EXPECT_EQ(files(), std::set<std::string>({"out.stbl"}));
+}
+
 }  // namespace
 }  // namespace stblc

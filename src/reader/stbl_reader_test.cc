@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hash_key.h"
@@ -117,9 +118,30 @@ TEST(StblReader, RefusesMalformedFiles) {
 
 TEST(StblReader, RefusesEveryTruncationAndRepeatedHashes) {
   const std::vector<uint8_t> good = sample();
+  // Where each cut is found, and what is said of it: the magic, the
+  // header, the count the rest cannot hold, then a record's head or its
+  // length field, whose units run past the end.
+  struct Record {
+    size_t at, unit_bytes;
+  };
+  const Record records[] = {{17, 18}, {47, 12}, {71, 2}};
+  auto expected = [&](size_t size) -> std::pair<size_t, std::string> {
+    if (size < 4) return {0, "magic"};
+    if (size < 17) return {size, "cut short"};
+    if (size < 17 + 3 * 12) return {7, "entry count"};
+    for (const Record& r : records) {
+      if (size < r.at + 12) return {r.at, "head runs past"};
+      if (size < r.at + 12 + r.unit_bytes) return {r.at + 8, "runs past"};
+    }
+    return {size, "?"};
+  };
   for (size_t size = 0; size < good.size(); ++size) {
     StblReader reader;
     EXPECT_FALSE(reader.parse({good.data(), size})) << size;
+    const auto [offset, says] = expected(size);
+    EXPECT_EQ(reader.error().offset, offset) << size;
+    EXPECT_NE(reader.error().message.find(says), std::string::npos)
+        << size << ": " << reader.error().message;
   }
   std::vector<uint8_t> longer = good;
   longer.push_back(0);
@@ -156,7 +178,9 @@ TEST_F(StblReaderFile, OpensFilesAndReportsWhatCannotBeRead) {
   fclose(f);
   StblReader reader;
   ASSERT_TRUE(reader.open(file)) << reader.error().message;
-  EXPECT_EQ(reader.utf8(*reader.find_key("menu.title")), "Main Menu");
+  const StblRecord* title = reader.find_key("menu.title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(reader.utf8(*title), "Main Menu");
   EXPECT_FALSE(reader.open(path("missing.stbl")));
   EXPECT_NE(reader.error().message.find("No such file"), std::string::npos);
   EXPECT_FALSE(reader.open(dir_));

@@ -211,8 +211,9 @@ TEST_P(ScanBuffer, ErrorsKnowTheirLineAndColumn) {
   EXPECT_FALSE(cut.error->where.cut_after);
 }
 
-// In a large source the zero byte is looked for only as far as the search
-// has gone; the answer must be the same as if it were known at the start.
+// A zero byte far into a source large enough for the second thread ends the
+// scanned text there as one near the start does: a text across it is
+// unterminated, a pair after it never read.
 TEST_P(ScanBuffer, ZeroByteFarIntoALargeSource) {
   using namespace std::string_literals;
   std::string pairs;

@@ -129,6 +129,21 @@ case("a pipe is read up to its first zero byte",
             b"                          ^\n",
      output=stbl([(b"a", b"x")]))
 
+# Only A to Z fold: the bytes 0x20 apart that are not ASCII letters ([ and
+# {, @ and `, 0xC0 and 0xE0, 0xDE and 0xFE) stay different keys.
+FOLD_UPPER = [(b"KEY.A", b"upper"), (b"X[", b"1"), (b"X@", b"2"),
+              (b"\xc0", b"3"), (b"\xde", b"4")]
+FOLD_LOWER = [(b"key.a", b"lower"), (b"x{", b"5"), (b"x`", b"6"),
+              (b"\xe0", b"7"), (b"\xfe", b"8")]
+case("keys fold ASCII capitals only", ["upper.txt", "lower.txt", "-o", "out.stbl"],
+     files={"upper.txt": b"".join(b"<KEY>%s</KEY><STR>%s</STR>\n" % p
+                                  for p in FOLD_UPPER),
+            "lower.txt": b"".join(b"<KEY>%s</KEY><STR>%s</STR>\n" % p
+                                  for p in FOLD_LOWER)},
+     stdout=b"5 entries added from 'upper.txt'\n"
+            b"5 entries added from 'lower.txt'\n",
+     output=stbl(FOLD_UPPER + FOLD_LOWER))
+
 case("the same file twice replaces its own texts",
      ["hi.txt", "hi.txt", "-o", "out.stbl"],
      files={"hi.txt": fixture("hi.txt")},

@@ -13,10 +13,13 @@ def hash_key(key: bytes) -> int:
 
 
 def stbl(pairs) -> bytes:
-    """The file for (key, text) pairs added in order, later keys replacing."""
+    """The file for (key, text) pairs added in order: later texts replace
+    earlier ones of the same key hash in their place, and an empty text
+    adds nothing. Each text byte becomes one unit, 0x95 U+2022."""
     entries = {}
     for key, text in pairs:
-        entries[hash_key(key)] = text  # dicts keep first-insertion order
+        if text:
+            entries[hash_key(key)] = text  # dicts keep first-insertion order
     out = bytearray(b"STBL\x02\0\0" + len(entries).to_bytes(4, "little"))
     out += b"\0" * 6
     for h, text in entries.items():
@@ -31,5 +34,6 @@ def stbl_size(pairs) -> int:
     ASCII capitals are one entry (a hash collision would make it smaller)."""
     lengths = {}
     for key, text in pairs:
-        lengths[key.lower()] = len(text)
+        if text:
+            lengths[key.lower()] = len(text)
     return 17 + sum(12 + 2 * n for n in lengths.values())
