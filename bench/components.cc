@@ -1,0 +1,97 @@
+// Component benchmarks: the key hash, the pair finder and the index, each
+// on its own, so that each speed measure they carry (docs/design.md) can
+// be measured again. They print figures and fail nothing.
+//
+//   cmake --build build --target stblc_components
+//   build/bench/stblc_components [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hash_index.h"
+#include "hash_key.h"
+#include "pair_finder.h"
+
+namespace stblc {
+namespace {
+
+// Dotted mixed-case keys of 20 to 30 bytes, as the benchmark's tables have.
+std::vector<std::string> keys(size_t n) {
+  std::vector<std::string> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    out.push_back("Menu.Options.Item" + std::to_string(i * 7919) + ".label");
+  }
+  return out;
+}
+
+std::string source(size_t pairs) {
+  std::string out;
+  for (const std::string& key : keys(pairs)) {
+    out += "<KEY>" + key + "</KEY>\n<STR>the text of " + key + "</STR>\n";
+  }
+  return out;
+}
+
+void BM_HashKey(benchmark::State& state) {
+  const std::vector<std::string> all = keys(4096);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(hash_key(all[i++ & 4095]));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HashKey);
+
+void BM_HashKeyTwice(benchmark::State& state) {
+  const std::vector<std::string> all = keys(4096);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(hash_key_twice(all[i++ & 4095]));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HashKeyTwice);
+
+// Every pair of a source of state.range(0) pairs, found in order.
+void BM_PairFinder(benchmark::State& state) {
+  const std::string text = source(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    PairFinder finder(text);
+    Pair pair;
+    PairError error;
+    size_t found = 0;
+    while (finder.next_pair(&pair, &error) == PairSearch::kPair) ++found;
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(text.size()));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PairFinder)->Arg(10000)->Arg(100000);
+
+// state.range(0) keys inserted into an index, then each looked up.
+void BM_HashIndex(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  std::vector<uint64_t> hashes;
+  for (const std::string& key : keys(n)) hashes.push_back(hash_key(key));
+  const auto hash_at = [&](uint32_t position) { return hashes[position]; };
+  for (auto _ : state) {
+    HashIndex<> index;
+    for (size_t i = 0; i < n; ++i) {
+      index.insert(hashes[i], static_cast<uint32_t>(i), i + 1, hash_at);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      benchmark::DoNotOptimize(index.find(hashes[i], hash_at));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_HashIndex)->Arg(10000)->Arg(1000000);
+
+}  // namespace
+}  // namespace stblc
+
+BENCHMARK_MAIN();
