@@ -35,25 +35,18 @@ std::string source(size_t pairs) {
   return out;
 }
 
-void BM_HashKey(benchmark::State& state) {
+// One of the key hashes over keys in turn.
+template <auto kHash>
+void BM_Hash(benchmark::State& state) {
   const std::vector<std::string> all = keys(4096);
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(hash_key(all[i++ & 4095]));
+    benchmark::DoNotOptimize(kHash(all[i++ & 4095]));
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_HashKey);
-
-void BM_HashKeyTwice(benchmark::State& state) {
-  const std::vector<std::string> all = keys(4096);
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(hash_key_twice(all[i++ & 4095]));
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_HashKeyTwice);
+BENCHMARK_TEMPLATE(BM_Hash, hash_key)->Name("BM_HashKey");
+BENCHMARK_TEMPLATE(BM_Hash, hash_key_twice)->Name("BM_HashKeyTwice");
 
 // Every pair of a source of state.range(0) pairs, found in order.
 void BM_PairFinder(benchmark::State& state) {
