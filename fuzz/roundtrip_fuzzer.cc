@@ -1,18 +1,77 @@
 // Any bytes scanned into a table, written to memory twice and read back:
 // the two writes are the same bytes, and the reader finds every entry with
 // its text converted unit by unit. The scan on a second thread gives the
-// same table.
+// same table. The input as one text in UTF-8 mode: the table's decoding
+// agrees with a plain one, code point by code point, valid or not.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "scan_source.h"
 #include "stbl_reader.h"
 #include "string_table.h"
 
+namespace {
+
+// UTF-8 decoded the plain way, to UTF-16; the offset of the first invalid
+// sequence, or npos.
+size_t plain_utf8(std::string_view s, std::u16string* out) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = [&](size_t k) { return static_cast<uint8_t>(s[i + k]); };
+    size_t n = b(0) < 0x80    ? 1
+               : b(0) >= 0xF0 ? 4
+               : b(0) >= 0xE0 ? 3
+               : b(0) >= 0xC0 ? 2
+                              : 0;
+    if (n == 0 || i + n > s.size()) return i;
+    char32_t cp = n == 1 ? b(0) : b(0) & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      if ((b(k) & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (b(k) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return i;
+    }
+    if (cp >= 0x10000) {
+      out->push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out->push_back(static_cast<char16_t>(cp));
+    }
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
+void check_utf8(std::string_view text) {
+  stblc::StringTable table(stblc::stbl::kMaxEntries, stblc::Encoding::kUtf8);
+  std::u16string want;
+  const size_t bad = plain_utf8(text, &want);
+  const stblc::AddResult added = table.add("k", text);
+  if (added.status == stblc::AddStatus::kInvalidText) {
+    if (added.invalid.offset != bad) __builtin_trap();
+    return;
+  }
+  if (bad != std::string_view::npos) __builtin_trap();
+  stblc::StringSink sink;
+  if (!table.write(sink)) __builtin_trap();
+  stblc::StblReader reader;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(sink.bytes.data());
+  if (!reader.parse(std::span<const uint8_t>(bytes, sink.bytes.size())) ||
+      reader.entry_count() != 1 || reader.utf16(reader.records()[0]) != want) {
+    __builtin_trap();
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
+  if (size) check_utf8(source);
   stblc::StringTable table;
   stblc::StringTable on_thread;
   stblc::ScanContext context;

@@ -30,6 +30,9 @@ constexpr char kHelp[] =
     "given: a later text replaces an earlier one under the same key, and\n"
     "keys match whatever the case of their ASCII letters.\n"
     "\n"
+    "  --encoding=NAME  (first) how texts become UTF-16: bytes (the\n"
+    "                   default: one unit per byte), utf-8, windows-1252\n"
+    "\n"
     "Exit status: 0 when the output was written in full, 1 otherwise.\n";
 
 // Past this many warnings for one input, the rest are only counted: a
@@ -98,6 +101,20 @@ std::string warning_message(const ScanWarning& warning,
       break;
     case ScanWarning::Kind::kZeroByte:
       return "a zero byte ends the source here; what follows it is ignored";
+    case ScanWarning::Kind::kUtf8Text:
+      message =
+          "the text of key " + key + " is UTF-8, compiled one unit per byte";
+      if (warning.more != 0) {
+        message += " (and " + std::to_string(warning.more) +
+                   " more texts in this file)";
+      }
+      return message +
+             "; give --encoding=utf-8 to decode the texts, or "
+             "--encoding=bytes to keep one unit per byte and silence this "
+             "warning";
+    case ScanWarning::Kind::kUtf16Source:
+      return "the source begins with a UTF-16 byte order mark; stblc reads "
+             "sources as bytes and finds no tags in UTF-16: save it as UTF-8";
   }
   if (warning.more != 0) {
     message += " (and " + std::to_string(warning.more) + " more in this file)";
@@ -144,12 +161,14 @@ ExitStatus compile(const CommandLine& line) {
                     Severity severity, std::string_view message) {
     print(stderr, format_diagnostic(input, where, severity, message, colour));
   };
-  StringTable table;
+  StringTable table(stbl::kMaxEntries,
+                    line.encoding.value_or(Encoding::kBytes));
   bool any_read = false;
   for (uint32_t file = 0; file < line.inputs.size(); ++file) {
     const char* input = line.inputs[file];
     ScanContext context;
     context.file = file;
+    context.warn_of_utf8 = !line.encoding;
     uint64_t warnings = 0;
     auto say_hidden = [&] {
       if (warnings > kMaxWarningsShown) {
@@ -252,6 +271,11 @@ ExitStatus run(int argc, const char* const* argv) {
   switch (line.action) {
     case CommandLine::Action::kUsageError:
       print_usage(line.program);
+      return ExitStatus::kFailure;
+    case CommandLine::Action::kUnknownEncoding:
+      print_error(std::string("stblc: error: unknown encoding ") +
+                  quoted(line.encoding_name) + "; known: " + kEncodingNames +
+                  "\n");
       return ExitStatus::kFailure;
     case CommandLine::Action::kHelp:
       print_usage(line.program);

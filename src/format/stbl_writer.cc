@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "little_endian.h"
 #include "stbl_format.h"
@@ -59,7 +60,7 @@ bool StblWriter::flush() {
   return !failed_;
 }
 
-bool StblWriter::add(uint64_t key_hash, const uint8_t* text, uint32_t length) {
+bool StblWriter::add_head(uint64_t key_hash, uint32_t length) {
   assert(entries_left_ > 0);  // no more records than the header counts
   --entries_left_;
   uint8_t* record = reserve(stbl::kRecordHeaderSize);
@@ -67,15 +68,41 @@ bool StblWriter::add(uint64_t key_hash, const uint8_t* text, uint32_t length) {
   put_u64le(record + stbl::kRecordKeyHashOffset, key_hash);
   put_u32le(record + stbl::kRecordLengthOffset, length);
   commit(stbl::kRecordHeaderSize);
+  return true;
+}
 
+bool StblWriter::add(uint64_t key_hash, const uint8_t* text, uint32_t length,
+                     const ByteUnits& units) {
+  if (!add_head(key_hash, length)) return false;
+  const bool plain = &units == &byte_units(Encoding::kBytes);
   // A long text is widened in pieces that fit the buffer.
   size_t left = length;
   while (left) {
     if (room() < stbl::kUnitSize && !flush()) return false;
     const size_t n = std::min(left, room() / stbl::kUnitSize);
-    widen_to_units(text, n, buffer_.get() + used_);
+    uint8_t* out = buffer_.get() + used_;
+    if (plain) {
+      widen_to_units(text, n, out);
+    } else {
+      for (size_t i = 0; i < n; ++i) put_u16le(out + 2 * i, units[text[i]]);
+    }
     commit(n * stbl::kUnitSize);
     text += n;
+    left -= n;
+  }
+  return !failed_;
+}
+
+bool StblWriter::add_units(uint64_t key_hash, const uint8_t* units,
+                           uint32_t length) {
+  if (!add_head(key_hash, length)) return false;
+  size_t left = size_t{length} * stbl::kUnitSize;
+  while (left) {
+    if (room() < stbl::kUnitSize && !flush()) return false;
+    const size_t n = std::min(left, room() / stbl::kUnitSize * stbl::kUnitSize);
+    std::memcpy(buffer_.get() + used_, units, n);
+    commit(n);
+    units += n;
     left -= n;
   }
   return !failed_;

@@ -2,9 +2,10 @@
 // first, then one record after another, streamed through one buffer so
 // that no copy of the whole file is ever held in memory.
 //
-// Texts are given as source bytes, each of which becomes one UTF-16 unit
-// (unit_of_byte). Failures are values: add() and finish() return false
-// once the sink has failed, and every call after that does too.
+// Texts are given as bytes of one unit each (by an encoding's ByteUnits),
+// or as units already. Failures are values: add(), add_units() and
+// finish() return false once the sink has failed, and every call after
+// that does too.
 
 #ifndef STBLC_FORMAT_STBL_WRITER_H_
 #define STBLC_FORMAT_STBL_WRITER_H_
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "byte_sink.h"
+#include "text_encoding.h"
 
 namespace stblc {
 
@@ -35,8 +37,13 @@ class StblWriter {
   StblWriter(const StblWriter&) = delete;
   StblWriter& operator=(const StblWriter&) = delete;
 
-  // Appends the record of key_hash with a text of `length` source bytes.
-  bool add(uint64_t key_hash, const uint8_t* text, uint32_t length);
+  // Appends the record of key_hash with a text of `length` bytes, each of
+  // which becomes the unit `units` gives it.
+  bool add(uint64_t key_hash, const uint8_t* text, uint32_t length,
+           const ByteUnits& units = byte_units(Encoding::kBytes));
+  // Appends the record of key_hash with `length` units, given as 2 * length
+  // bytes, each unit little-endian.
+  bool add_units(uint64_t key_hash, const uint8_t* units, uint32_t length);
   // Hands the last bytes to the sink; true when the whole file was taken.
   bool finish();
 
@@ -47,6 +54,7 @@ class StblWriter {
   void commit(size_t size) { used_ += size; }
   size_t room() const { return capacity_ - used_; }
   bool flush();
+  bool add_head(uint64_t key_hash, uint32_t length);
 
   ByteSink& sink_;
   size_t capacity_;

@@ -5,7 +5,9 @@
 
 #include "diagnostic.h"
 #include "hashed_adder.h"
+#include "hex.h"
 #include "pair_stream.h"
+#include "text_encoding.h"
 
 namespace stblc {
 namespace {
@@ -34,7 +36,8 @@ struct FirstOf {
 
 bool is_syntax_error(ScanErrorKind kind) {
   return kind != ScanErrorKind::kTextTooLong &&
-         kind != ScanErrorKind::kTooManyEntries;
+         kind != ScanErrorKind::kTooManyEntries &&
+         kind != ScanErrorKind::kInvalidUtf8;
 }
 
 std::string scan_error_message(const ScanError& error) {
@@ -57,6 +60,9 @@ std::string scan_error_message(const ScanError& error) {
     case ScanErrorKind::kTooManyEntries:
       return "Too many entries: no room for key " + key +
              " (at most 4294967295)!\n";
+    case ScanErrorKind::kInvalidUtf8:
+      return "invalid UTF-8 in the text of key " + key + " (bytes " +
+             error.bytes + ")\n";
   }
   return "Unknown scan error!\n";
 }
@@ -65,7 +71,8 @@ namespace {
 
 ScanError located(LineTracker& lines, ScanErrorKind kind, std::string_view key,
                   size_t offset, size_t opened = std::string_view::npos) {
-  ScanError error{kind, std::string(key), offset, lines.snippet(offset), {}};
+  ScanError error{kind, std::string(key), offset, lines.snippet(offset), {},
+                  {}};
   if (opened != std::string_view::npos) error.opened = lines.snippet(opened);
   return error;
 }
@@ -89,6 +96,7 @@ class Scanner {
   void fail(const PairError& error) {
     fail(error.kind, error.key, error.offset, error.opened);
   }
+  void warn_of_utf16() { warn(ScanWarning::Kind::kUtf16Source, {}, 0); }
   // The warnings said once per source, after its last pair.
   void finish(const NearTags& near_tags, bool cut_at_zero);
 
@@ -112,6 +120,7 @@ class Scanner {
   LineTracker lines_;
   ScanResult result_;
   FirstOf keys_with_space_;
+  FirstOf utf8_texts_;
   size_t released_ = 0;  // the offset before which memory was released
 };
 
@@ -145,6 +154,9 @@ bool Scanner::add(const HashedPair& found) {
   if (is_white_space(pair.key.front()) || is_white_space(pair.key.back())) {
     keys_with_space_.saw(pair.key_tag, pair.key);
   }
+  if (context_.warn_of_utf8 && holds_utf8(pair.text)) {
+    utf8_texts_.saw(pair.key_tag, pair.key);
+  }
   // An empty text adds nothing; said when that leaves a text that someone
   // perhaps meant to blank.
   if (pair.text.empty()) {
@@ -173,6 +185,17 @@ bool Scanner::add(const HashedPair& found) {
     case AddStatus::kTooManyEntries:
       fail(ScanErrorKind::kTooManyEntries, pair.key, pair.key_tag);
       return false;
+    case AddStatus::kInvalidText: {
+      const size_t at = static_cast<size_t>(pair.text.data() - text_.data()) +
+                        added.invalid.offset;
+      fail(ScanErrorKind::kInvalidUtf8, pair.key, at);
+      std::string& shown = result_.error->bytes;
+      for (size_t i = 0; i < added.invalid.length; ++i) {
+        if (i) shown += ' ';
+        shown += hex(static_cast<uint8_t>(text_[at + i]), 2);
+      }
+      return false;
+    }
   }
   ++result_.count;
   if (context_.release && pair.key_tag - released_ >= kReleaseStep) {
@@ -189,13 +212,17 @@ void Scanner::finish(const NearTags& near_tags, bool cut_at_zero) {
     near.saw(at, text_.substr(at, near_tag_length(text_, at)), near_tags.count);
   }
   // In the order of their first places.
-  const bool near_first = near.at < keys_with_space_.at;
-  for (const bool near_now : {near_first, !near_first}) {
-    const FirstOf& summary = near_now ? near : keys_with_space_;
-    if (summary.count == 0) continue;
-    warn(near_now ? ScanWarning::Kind::kNotATag
-                  : ScanWarning::Kind::kKeyWithSpace,
-         summary.what, summary.at, {}, summary.count - 1);
+  std::pair<const FirstOf*, ScanWarning::Kind> summaries[] = {
+      {&near, ScanWarning::Kind::kNotATag},
+      {&keys_with_space_, ScanWarning::Kind::kKeyWithSpace},
+      {&utf8_texts_, ScanWarning::Kind::kUtf8Text},
+  };
+  std::sort(
+      std::begin(summaries), std::end(summaries),
+      [](const auto& a, const auto& b) { return a.first->at < b.first->at; });
+  for (const auto& [summary, kind] : summaries) {
+    if (summary->count == 0) continue;
+    warn(kind, summary->what, summary->at, {}, summary->count - 1);
   }
   if (cut_at_zero) warn(ScanWarning::Kind::kZeroByte, {}, text_.size());
 }
@@ -222,6 +249,10 @@ ScanResult scan_buffer(std::string_view source, StringTable& table,
   const std::string_view text = before_first_zero(source, &cut_at_zero);
 
   Scanner scanner(text, table, context);
+  // A UTF-16 source holds its tags as units, not bytes: none is found.
+  if (source.starts_with("\xFF\xFE") || source.starts_with("\xFE\xFF")) {
+    scanner.warn_of_utf16();
+  }
   const bool on_thread = context.threads == ScanThreads::kAuto
                              ? PairStream::worth_a_thread(text.size())
                              : context.threads == ScanThreads::kTwo;

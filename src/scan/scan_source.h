@@ -37,6 +37,8 @@ enum class ScanErrorKind {
   // Well-formed, but beyond what an STBL file can hold.
   kTextTooLong,
   kTooManyEntries,
+  // Not valid in the table's encoding.
+  kInvalidUtf8,
 };
 
 struct ScanError {
@@ -49,6 +51,8 @@ struct ScanError {
   // bytes for an unterminated key or text.
   size_t offset;
   SourceSnippet where;  // line and column of offset, and its line
+  // For kInvalidUtf8: the bytes that show it, in hexadecimal ("C3 28").
+  std::string bytes;
   // For unterminated and bleeding keys and texts: the <KEY> or <STR> that
   // was left open.
   std::optional<SourceSnippet> opened;
@@ -71,9 +75,12 @@ struct ScanWarning {
     kNotATag,       // a tag written almost right, outside pairs
     kKeyWithSpace,  // a key that begins or ends with white space
     kZeroByte,      // a zero byte ends the source before its last byte
+    kUtf8Text,      // texts in UTF-8, compiled one unit per byte
+    kUtf16Source,   // the source begins with a UTF-16 byte order mark
   };
   Kind kind;
-  // The key; for kNotATag the near tag's bytes; empty for kZeroByte.
+  // The key; for kNotATag the near tag's bytes; empty for kZeroByte and
+  // kUtf16Source.
   std::string_view key;
   // kKeyRedefined, kHashCollision: the <KEY> of the text it replaces;
   // kEmptyTextKept: that of the text that stays.
@@ -104,6 +111,9 @@ enum class ScanThreads {
 // What a scan needs besides the bytes and the table; all of it optional.
 struct ScanContext {
   ScanThreads threads = ScanThreads::kAuto;  // tests choose, to try both
+  // Whether texts in UTF-8 compiled one unit per byte are warned of: when
+  // no encoding was chosen.
+  bool warn_of_utf8 = false;
   uint32_t file = 0;    // recorded as the origin of the texts added
   WarningHandler warn;  // told of texts that replace others by mistake
   // Told now and then of an offset before which the scan will not read

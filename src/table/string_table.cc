@@ -19,7 +19,8 @@ constexpr size_t kOwnBlockThreshold = kTextBlockSize / 4;
 
 }  // namespace
 
-StringTable::StringTable(uint64_t max_entries) : max_entries_(max_entries) {}
+StringTable::StringTable(uint64_t max_entries, Encoding encoding)
+    : max_entries_(max_entries), encoding_(encoding) {}
 
 StringTable::~StringTable() {
   for (const Block& block : blocks_) free_large(block.bytes, block.size);
@@ -57,18 +58,38 @@ AddResult StringTable::add(std::string_view key, std::string_view text,
 
 AddResult StringTable::add_hashed(const KeyHashes& key, std::string_view text,
                                   Origin origin) {
-  if (text.size() > stbl::kMaxLength) return {AddStatus::kTextTooLong};
+  // The text's units, and the bytes that hold them.
+  uint64_t units = text.size();
+  if (!one_unit_per_byte(encoding_)) {
+    const Utf8Count count = count_utf8_units(text);
+    if (count.error) {
+      AddResult invalid{AddStatus::kInvalidText};
+      invalid.invalid = *count.error;
+      return invalid;
+    }
+    units = count.units;
+  }
+  if (units > stbl::kMaxLength) return {AddStatus::kTextTooLong};
+  const auto length = static_cast<uint32_t>(units);
+  const size_t size = one_unit_per_byte(encoding_) ? units : 2 * units;
   const uint64_t key_hash = key.key_hash;
-  const auto length = static_cast<uint32_t>(text.size());
+  auto store = [&](uint8_t* bytes) {
+    if (!one_unit_per_byte(encoding_)) {
+      decode_utf8(text, bytes);
+    } else if (size) {
+      std::memcpy(bytes, text.data(), size);
+    }
+    return bytes;
+  };
 
   const uint32_t position = index_.find(key_hash, hash_at_fn());
   if (position != index_.kAbsent) {
     StringEntry& entry = entries_[position];
     // The old bytes belong to this entry alone, so a text no longer than
     // them can take their place.
-    uint8_t* bytes = length <= entry.length ? const_cast<uint8_t*>(entry.text)
-                                            : allocate_text(length);
-    if (length) std::memcpy(bytes, text.data(), length);
+    uint8_t* bytes =
+        store(length <= entry.length ? const_cast<uint8_t*>(entry.text)
+                                     : allocate_text(size));
     const AddResult result{AddStatus::kReplaced, entry.origin,
                            entry.key_check == key.check};
     text_bytes_ = text_bytes_ - entry.length + length;
@@ -77,8 +98,7 @@ AddResult StringTable::add_hashed(const KeyHashes& key, std::string_view text,
   }
 
   if (entries_.size() >= max_entries_) return {AddStatus::kTooManyEntries};
-  uint8_t* bytes = allocate_text(length);
-  if (length) std::memcpy(bytes, text.data(), length);
+  uint8_t* bytes = store(allocate_text(size));
   entries_.push_back(StringEntry{key_hash, key.check, bytes, length, origin});
   text_bytes_ += length;
   index_.insert(key_hash, static_cast<uint32_t>(entries_.size() - 1),
@@ -95,11 +115,17 @@ bool StringTable::write(ByteSink& sink) const {
   // keeps the writer from waiting for them.
   constexpr size_t kTextsAhead = 16;
   StblWriter writer(sink, count(), file_size());
+  const ByteUnits& units = byte_units(encoding_);
   const std::span<const StringEntry> all = entries();
   for (size_t i = 0; i < all.size(); ++i) {
     if (i + kTextsAhead < all.size())
       prefetch_memory(all[i + kTextsAhead].text);
-    if (!writer.add(all[i].key_hash, all[i].text, all[i].length)) return false;
+    const StringEntry& entry = all[i];
+    const bool added =
+        one_unit_per_byte(encoding_)
+            ? writer.add(entry.key_hash, entry.text, entry.length, units)
+            : writer.add_units(entry.key_hash, entry.text, entry.length);
+    if (!added) return false;
   }
   return writer.finish();
 }

@@ -29,6 +29,7 @@
 #include "large_allocator.h"
 #include "stbl_format.h"
 #include "stbl_writer.h"
+#include "text_encoding.h"
 
 namespace stblc {
 
@@ -40,21 +41,24 @@ struct Origin {
   uint32_t column = 0;
 };
 
-// One compiled text. The table keeps the text's source bytes and converts
-// them to UTF-16 units only while writing, which halves its memory.
+// One compiled text. Where its encoding gives one unit per byte, the table
+// keeps the text's source bytes and converts them only while writing,
+// which halves its memory; UTF-8 texts are kept decoded.
 struct StringEntry {
   uint64_t key_hash;
   uint64_t key_check;   // second hash of the key (see hash_key_twice)
-  const uint8_t* text;  // `length` source bytes, owned by the table
-  uint32_t length;      // source bytes, and so UTF-16 units in the file
+  const uint8_t* text;  // owned by the table: `length` source bytes, or
+                        // `length` units, little-endian, for UTF-8
+  uint32_t length;      // UTF-16 units in the file
   Origin origin;
 };
 
 enum class AddStatus : uint8_t {
   kAdded,           // a new key hash, appended after the others
   kReplaced,        // the key hash was there: its text replaced in place
-  kTextTooLong,     // the text has more bytes than a length field holds
+  kTextTooLong,     // the text has more units than a length field holds
   kTooManyEntries,  // a new entry would not fit the entry count field
+  kInvalidText,     // not valid in the table's encoding (UTF-8)
 };
 
 struct AddResult {
@@ -63,12 +67,16 @@ struct AddResult {
   // stored under the same key (false: a different key, equal key hash).
   Origin previous = {};
   bool same_key = true;
+  // For kInvalidText: where in the text, and how many bytes show it.
+  Utf8Error invalid = {};
 };
 
 class StringTable {
  public:
-  // max_entries lowers the entry limit below the format's, for tests.
-  explicit StringTable(uint64_t max_entries = stbl::kMaxEntries);
+  // Texts are converted by `encoding`. max_entries lowers the entry limit
+  // below the format's, for tests.
+  explicit StringTable(uint64_t max_entries = stbl::kMaxEntries,
+                       Encoding encoding = Encoding::kBytes);
   ~StringTable();
   StringTable(const StringTable&) = delete;
   StringTable& operator=(const StringTable&) = delete;
@@ -102,6 +110,7 @@ class StringTable {
   uint8_t* allocate_text(size_t size);
 
   uint64_t max_entries_;
+  Encoding encoding_;
   GrowingArray<StringEntry> entries_;
   HashIndex<LargeAllocator<uint64_t>> index_;  // key hash to position
 

@@ -201,6 +201,9 @@ Compiles tagged string sources, pairs of <KEY>key</KEY> and
 given: a later text replaces an earlier one under the same key, and
 keys match whatever the case of their ASCII letters.
 
+  --encoding=NAME  (first) how texts become UTF-16: bytes (the
+                   default: one unit per byte), utf-8, windows-1252
+
 Exit status: 0 when the output was written in full, 1 otherwise.
 """)
 
@@ -328,6 +331,70 @@ case("warning: an empty text leaves the key's text",
             b"nothing; the text at base.txt:1:1 stays\n"
             b"  <KEY>A</KEY><STR></STR><KEY>new</KEY><STR></STR>\n  ^\n",
      output=stbl([(b"a", b"kept")]))
+
+# Encodings. The texts in several scripts, one outside the Basic
+# Multilingual Plane, after a UTF-8 byte order mark (outside any pair).
+MULTILINGUAL = [
+    (b"de", "Grüße aus Köln".encode()),
+    (b"el", "Καλημέρα κόσμε".encode()),
+    (b"ru", "Привет, мир".encode()),
+    (b"ja", "こんにちは世界".encode()),
+    (b"emoji", "Smile \U0001F600!".encode()),
+    (b"ascii", b"Plain"),
+]
+MULTILINGUAL_SOURCE = b"\xef\xbb\xbf" + b"".join(
+    b"<KEY>%s</KEY><STR>%s</STR>\n" % p for p in MULTILINGUAL)
+ENCODING_FILES = {"ml.txt": MULTILINGUAL_SOURCE}
+
+case("--encoding=utf-8 decodes texts, surrogate pairs beyond U+FFFF",
+     ["--encoding=utf-8", "ml.txt", "-o", "out.stbl"], files=ENCODING_FILES,
+     stdout=b"6 entries added from 'ml.txt'\n",
+     output=stbl(MULTILINGUAL, "utf-8"))
+case("UTF-8 texts without --encoding: one unit per byte, and a warning",
+     ["ml.txt", "-o", "out.stbl"], files=ENCODING_FILES,
+     stdout=b"6 entries added from 'ml.txt'\n",
+     stderr=b"ml.txt:1:4: warning: the text of key 'de' is UTF-8, compiled "
+            b"one unit per byte (and 4 more texts in this file); give "
+            b"--encoding=utf-8 to decode the texts, or --encoding=bytes to "
+            b"keep one unit per byte and silence this warning\n"
+            b"  \xef\xbb\xbf<KEY>de</KEY><STR>Gr\xc3\xbc\xc3\x9fe aus "
+            b"K\xc3\xb6ln</STR>\n   ^\n",
+     output=stbl(MULTILINGUAL))
+case("--encoding=BYTES: the same bytes as without it, and no warning",
+     ["--encoding=BYTES", "ml.txt", "-o", "out.stbl"], files=ENCODING_FILES,
+     stdout=b"6 entries added from 'ml.txt'\n", output=stbl(MULTILINGUAL))
+CP1252 = [(b"quote", bytes(range(0x80, 0x100)))]
+case("--encoding=cp1252: the code page's upper half",
+     ["--encoding=cp1252", "cp.txt", "-o", "out.stbl"],
+     files={"cp.txt": b"<KEY>quote</KEY><STR>%s</STR>" % CP1252[0][1]},
+     stdout=b"1 entries added from 'cp.txt'\n",
+     output=stbl(CP1252, "windows-1252"))
+case("invalid UTF-8: a located error, the output untouched",
+     ["--encoding=utf8", "ml.txt", "bad.txt", "-o", "out.stbl"],
+     files={"ml.txt": MULTILINGUAL_SOURCE,
+            "bad.txt": b"<KEY>menu.title</KEY>\n  <STR>caf\xc3\xa9 \xc3(</STR>"},
+     before=b"old output", output=KEEP, status=1,
+     stdout=b"6 entries added from 'ml.txt'\n",
+     stderr=b"bad.txt:2:14: error: invalid UTF-8 in the text of key "
+            b"'menu.title' (bytes C3 28)\n"
+            b"    <STR>caf\xc3\xa9 \\xC3(</STR>\n"
+            b"              ^\n")
+case("an unknown encoding names the known ones",
+     ["--encoding=latin1", "ml.txt", "-o", "out.stbl"], files=ENCODING_FILES,
+     status=1, before=b"old output", output=KEEP,
+     stderr=b"stblc: error: unknown encoding 'latin1'; known: bytes, utf-8 "
+            b"(or utf8), windows-1252 (or cp1252)\n")
+case("a UTF-16 source: a warning in every mode",
+     ["--encoding=utf-8", "w.txt", "hi.txt", "-o", "out.stbl"],
+     files={"w.txt": "<KEY>a</KEY>".encode("utf-16"), "hi.txt": fixture("hi.txt")},
+     stdout=b"0 entries added from 'w.txt'\n1 entries added from 'hi.txt'\n",
+     stderr=b"w.txt:1:1: warning: the source begins with a UTF-16 byte order "
+            b"mark; stblc reads sources as bytes and finds no tags in "
+            b"UTF-16: save it as UTF-8\n  \\xFF\\xFE<\n  ^\n"
+            b"w.txt:1:4: warning: a zero byte ends the source here; what "
+            b"follows it is ignored\n  \\xFF\\xFE<\n           ^\n"
+            b"stblc: warning: no pairs found in 'w.txt'\n",
+     output=WORKED_EXAMPLE)
 
 # The table written to standard output arrives whole: the count lines go to
 # standard error, and a scan error's plain line is not mixed in either.
@@ -514,6 +581,11 @@ case("stbldump looks several keys up: a line each, missing ones empty",
             b"\n"
             b"\"Leave Game\"\n",
      stderr=b"stbldump: no key 'nope' in 'ex.stbl'\n")
+ML_STBL = stbl(MULTILINGUAL, "utf-8")
+case("stbldump shows a UTF-8 table's texts as their source had them",
+     ["ml.stbl", "de", "el", "ru", "ja", "emoji"], program="stbldump",
+     files={"ml.stbl": ML_STBL},
+     stdout=b"".join(b'"%s"\n' % text for _, text in MULTILINGUAL[:5]))
 case("stbldump --check on a sound file", ["--check", "ex.stbl"],
      program="stbldump", files=DUMP_FILES)
 case("stbldump --check on a cut file", ["--check", "cut.stbl"],

@@ -12,10 +12,29 @@ def hash_key(key: bytes) -> int:
     return h
 
 
-def stbl(pairs) -> bytes:
+def units(text: bytes, encoding: str = "bytes") -> bytes:
+    """The text's UTF-16 units, little-endian: one per byte (0x95 U+2022),
+    by Windows-1252 (its five undefined bytes keep their value), or decoded
+    from UTF-8."""
+    if encoding == "utf-8":
+        return text.decode("utf-8").encode("utf-16-le")
+    out = bytearray()
+    for b in text:
+        if encoding == "windows-1252":
+            try:
+                unit = ord(bytes([b]).decode("cp1252"))
+            except UnicodeDecodeError:
+                unit = b
+        else:
+            unit = 0x2022 if b == 0x95 else b
+        out += unit.to_bytes(2, "little")
+    return bytes(out)
+
+
+def stbl(pairs, encoding="bytes") -> bytes:
     """The file for (key, text) pairs added in order: later texts replace
     earlier ones of the same key hash in their place, and an empty text
-    adds nothing. Each text byte becomes one unit, 0x95 U+2022."""
+    adds nothing. Texts are converted as units() says."""
     entries = {}
     for key, text in pairs:
         if text:
@@ -23,9 +42,9 @@ def stbl(pairs) -> bytes:
     out = bytearray(b"STBL\x02\0\0" + len(entries).to_bytes(4, "little"))
     out += b"\0" * 6
     for h, text in entries.items():
-        out += h.to_bytes(8, "little") + len(text).to_bytes(4, "little")
-        for b in text:
-            out += (0x2022 if b == 0x95 else b).to_bytes(2, "little")
+        text_units = units(text, encoding)
+        out += h.to_bytes(8, "little")
+        out += (len(text_units) // 2).to_bytes(4, "little") + text_units
     return bytes(out)
 
 

@@ -38,6 +38,12 @@ for generator in "${generators[@]}"; do
   }
   check MENU.QUIT "Leave Game"
   check menu.title "Main Menu"
+  # The German table, compiled with ENCODING utf-8.
+  got=$("$work/consumer/show_text" "$work/consumer/lang/de.stbl" menu.title)
+  if [ "$got" != "Hauptmenü" ]; then
+    echo "FAIL ($generator): de.stbl gave '$got', expected 'Hauptmenü'"
+    exit 1
+  fi
 
   # A changed source makes the next build compile the table again.
   sleep 1  # a newer modification time than the table's

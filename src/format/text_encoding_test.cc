@@ -1,0 +1,131 @@
+#include "text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace stblc {
+namespace {
+
+std::vector<uint16_t> decoded(std::string_view text) {
+  const Utf8Count count = count_utf8_units(text);
+  EXPECT_FALSE(count.error) << text;
+  std::string bytes(2 * count.units, '\0');
+  decode_utf8(text, reinterpret_cast<uint8_t*>(bytes.data()));
+  std::vector<uint16_t> units;
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    units.push_back(
+        static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) |
+                              static_cast<uint8_t>(bytes[i + 1]) << 8));
+  }
+  return units;
+}
+
+TEST(Utf8, DecodesEveryLengthOfSequence) {
+  struct Case {
+    std::string text;
+    std::vector<uint16_t> units;
+  } cases[] = {
+      {"", {}},
+      {"A", {0x41}},
+      {"\x7F", {0x7F}},
+      {"\xC2\x80", {0x80}},
+      {"\xC3\xBC", {0xFC}},
+      {"\xDF\xBF", {0x7FF}},
+      {"\xE0\xA0\x80", {0x800}},
+      {"\xE2\x82\xAC", {0x20AC}},
+      {"\xED\x9F\xBF", {0xD7FF}},
+      {"\xEE\x80\x80", {0xE000}},
+      {"\xEF\xBF\xBF", {0xFFFF}},
+      {"\xF0\x90\x80\x80", {0xD800, 0xDC00}},
+      {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},  // U+1F600
+      {"\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},  // U+10FFFF
+      // Runs of ASCII longer than a word, around other sequences.
+      {"abcdefghij\xC3\xA9klmnopqrstuv",
+       {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0xE9, 'k',
+        'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v'}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(count_utf8_units(c.text).units, c.units.size()) << c.text;
+    EXPECT_EQ(decoded(c.text), c.units) << c.text;
+  }
+}
+
+// Where each kind of invalid UTF-8 is found, and which bytes show it.
+TEST(Utf8, FindsEveryKindOfInvalidSequence) {
+  struct Case {
+    std::string text;
+    size_t offset, length;
+    const char* what;
+  } cases[] = {
+      {"ab\xC3", 2, 1, "cut short by the end"},
+      {"\xE2\x82", 0, 2, "cut short by the end"},
+      {"\xF0\x9F\x98", 0, 3, "cut short by the end"},
+      {"\xC3\x28", 0, 2, "cut short by an ASCII byte"},
+      {"\xE2\x82\x28", 0, 3, "third byte not a continuation"},
+      {"x\x80", 1, 1, "a stray continuation byte"},
+      {"\xBF", 0, 1, "a stray continuation byte"},
+      {"\xC0\xAF", 0, 1, "0xC0 never starts a sequence"},
+      {"\xC1\xBF", 0, 1, "0xC1 never starts a sequence"},
+      {"\xE0\x80\xAF", 0, 2, "overlong, three bytes"},
+      {"\xE0\x9F\xBF", 0, 2, "overlong, three bytes"},
+      {"\xF0\x8F\xBF\xBF", 0, 2, "overlong, four bytes"},
+      {"\xED\xA0\x80", 0, 2, "an encoded surrogate"},
+      {"\xED\xBF\xBF", 0, 2, "an encoded surrogate"},
+      {"\xF4\x90\x80\x80", 0, 2, "above U+10FFFF"},
+      {"\xF5\x80\x80\x80", 0, 1, "0xF5 never starts a sequence"},
+      {"\xFF", 0, 1, "0xFF never starts a sequence"},
+      {"abcdefghi\xFE", 9, 1, "after a run of ASCII"},
+  };
+  for (const Case& c : cases) {
+    const Utf8Count count = count_utf8_units(c.text);
+    ASSERT_TRUE(count.error) << c.what;
+    EXPECT_EQ(count.error->offset, c.offset) << c.what;
+    EXPECT_EQ(count.error->length, c.length) << c.what;
+  }
+}
+
+TEST(Utf8, TellsTextsThatHoldIt) {
+  EXPECT_FALSE(holds_utf8("plain ASCII text, longer than a word"));
+  EXPECT_TRUE(
+      holds_utf8("Gr\xC3\xBC\xC3\x9F"
+                 "e"));
+  EXPECT_FALSE(holds_utf8("caf\xE9"));  // Latin-1: not UTF-8
+  EXPECT_FALSE(holds_utf8("\xC3\xA9 then \xE9"));
+}
+
+TEST(SingleByteEncodings, MapEachByte) {
+  const ByteUnits& bytes = byte_units(Encoding::kBytes);
+  const ByteUnits& cp1252 = byte_units(Encoding::kWindows1252);
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(bytes[b], b == 0x95 ? 0x2022 : b) << b;
+    if (b < 0x80 || b >= 0xA0) {
+      EXPECT_EQ(cp1252[b], bytes[b]) << b;
+    }
+  }
+  EXPECT_EQ(cp1252[0x80], 0x20AC);
+  EXPECT_EQ(cp1252[0x85], 0x2026);
+  EXPECT_EQ(cp1252[0x93], 0x201C);
+  EXPECT_EQ(cp1252[0x94], 0x201D);
+  EXPECT_EQ(cp1252[0x95], 0x2022);
+  EXPECT_EQ(cp1252[0x96], 0x2013);
+  EXPECT_EQ(cp1252[0x9F], 0x0178);
+  for (int undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+    EXPECT_EQ(cp1252[undefined], undefined);
+  }
+}
+
+TEST(Encoding, Names) {
+  EXPECT_EQ(encoding_named("bytes"), Encoding::kBytes);
+  EXPECT_EQ(encoding_named("UTF-8"), Encoding::kUtf8);
+  EXPECT_EQ(encoding_named("utf8"), Encoding::kUtf8);
+  EXPECT_EQ(encoding_named("Windows-1252"), Encoding::kWindows1252);
+  EXPECT_EQ(encoding_named("CP1252"), Encoding::kWindows1252);
+  EXPECT_FALSE(encoding_named("latin1"));
+  EXPECT_FALSE(encoding_named(""));
+  EXPECT_FALSE(encoding_named("utf-8 "));
+}
+
+}  // namespace
+}  // namespace stblc
