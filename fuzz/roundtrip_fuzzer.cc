@@ -1,14 +1,16 @@
 // Any bytes scanned into a table, written to memory twice and read back:
 // the two writes are the same bytes, and the reader finds every entry with
 // its text converted unit by unit. The scan on a second thread gives the
-// same table. The input as one text in UTF-8 mode: the table's decoding
-// agrees with a plain one, code point by code point, valid or not.
+// same table (see both_ways.h for which inputs). The input as one text in UTF-8
+// mode: the table's decoding agrees with a plain one, code point by code point,
+// valid or not.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "both_ways.h"
 #include "scan_source.h"
 #include "stbl_reader.h"
 #include "string_table.h"
@@ -21,11 +23,13 @@ size_t plain_utf8(std::string_view s, std::u16string* out) {
   size_t i = 0;
   while (i < s.size()) {
     const auto b = [&](size_t k) { return static_cast<uint8_t>(s[i + k]); };
-    size_t n = b(0) < 0x80    ? 1
-               : b(0) >= 0xF0 ? 4
-               : b(0) >= 0xE0 ? 3
-               : b(0) >= 0xC0 ? 2
-                              : 0;
+    const uint8_t lead = b(0);
+    const size_t n = lead < 0x80   ? 1
+                     : lead < 0xC0 ? 0
+                     : lead < 0xE0 ? 2
+                     : lead < 0xF0 ? 3
+                     : lead < 0xF8 ? 4
+                                   : 0;
     if (n == 0 || i + n > s.size()) return i;
     char32_t cp = n == 1 ? b(0) : b(0) & (0x7F >> n);
     for (size_t k = 1; k < n; ++k) {
@@ -73,20 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
   if (size) check_utf8(source);
   stblc::StringTable table;
-  stblc::StringTable on_thread;
-  stblc::ScanContext context;
-  context.threads = stblc::ScanThreads::kTwo;
   stblc::scan_buffer(source, table);
-  stblc::scan_buffer(source, on_thread, context);
   stblc::StringSink first;
   stblc::StringSink second;
-  stblc::StringSink threaded;
-  if (!table.write(first) || !table.write(second) ||
-      !on_thread.write(threaded)) {
-    __builtin_trap();
-  }
-  if (first.bytes != second.bytes || first.bytes != threaded.bytes) {
-    __builtin_trap();
+  if (!table.write(first) || !table.write(second)) __builtin_trap();
+  if (first.bytes != second.bytes) __builtin_trap();
+  if (both_ways(data, size)) {
+    stblc::StringTable on_thread;
+    stblc::ScanContext context;
+    context.threads = stblc::ScanThreads::kTwo;
+    stblc::scan_buffer(source, on_thread, context);
+    stblc::StringSink threaded;
+    if (!on_thread.write(threaded) || threaded.bytes != first.bytes) {
+      __builtin_trap();
+    }
   }
 
   stblc::StblReader reader;

@@ -1,14 +1,17 @@
 // Any bytes into the scanner and the table: either pairs are added or the
 // scan stops with an error value, never a crash, a read outside the bytes
 // or an exit. A small entry limit makes the table's own limit reachable.
-// Each input is scanned both ways, in one thread and on a second, which
-// must agree in every warning, count and error.
+// Inputs are also scanned on a second thread, which must agree in every
+// warning, count and error: every input of a corpus replay, and while
+// fuzzing one in sixteen (a thread's start would otherwise take nine
+// tenths of the time).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "both_ways.h"
 #include "scan_source.h"
 #include "string_table.h"
 
@@ -33,7 +36,8 @@ Seen scan(std::string_view source, stblc::ScanThreads threads) {
   context.warn = [&](const stblc::ScanWarning& warning) {
     const stblc::SourceSnippet where = warning.where();
     if (where.caret > where.text.size()) __builtin_trap();
-    const bool keyless = warning.kind == stblc::ScanWarning::Kind::kZeroByte;
+    const bool keyless = warning.kind == stblc::ScanWarning::Kind::kZeroByte ||
+                         warning.kind == stblc::ScanWarning::Kind::kUtf16Source;
     if (warning.key.empty() != keyless || where.line > size + 1) {
       __builtin_trap();
     }
@@ -66,8 +70,8 @@ Seen scan(std::string_view source, stblc::ScanThreads threads) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
-  if (scan(source, stblc::ScanThreads::kOne) !=
-      scan(source, stblc::ScanThreads::kTwo)) {
+  const Seen one = scan(source, stblc::ScanThreads::kOne);
+  if (both_ways(data, size) && one != scan(source, stblc::ScanThreads::kTwo)) {
     __builtin_trap();
   }
   return 0;

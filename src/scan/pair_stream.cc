@@ -1,10 +1,15 @@
 #include "pair_stream.h"
 
+#include <algorithm>
+
 namespace stblc {
 namespace {
 
 // Below this, a source is searched faster than a thread starts.
 constexpr size_t kThreadFrom = size_t{4} << 20;
+// The shortest pair, <KEY>k</KEY><STR></STR>: a source holds at most its
+// size over this many pairs.
+constexpr size_t kShortestPair = 23;
 
 }  // namespace
 
@@ -15,7 +20,11 @@ bool PairStream::worth_a_thread(size_t source_size) {
 PairStream::PairStream(std::string_view source, bool on_thread)
     : finder_(source),
       ahead_([this](PairBatch& batch) { return fill(batch); }, on_thread,
-             [](PairBatch& batch) { batch.pairs.reserve(kBatchSize); }) {}
+             // As many as a batch can get, which a small source bounds.
+             [size = source.size()](PairBatch& batch) {
+               batch.pairs.reserve(
+                   std::min(kBatchSize, size / kShortestPair + 1));
+             }) {}
 
 bool PairStream::fill(PairBatch& batch) {
   batch.pairs.clear();
