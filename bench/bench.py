@@ -14,8 +14,10 @@ and prints medians of wall and CPU seconds and peak resident memory, and
 the ratios stblc / floor and stblc / msgfmt taken round by round. The
 variants other than distinct also run stblc on the distinct sources of the
 same size in each round, in turn before and after their own, for a paired
-ratio to the distinct table that neither order favours. It also times odd input shapes at two sizes,
-to show that none is superlinear. It prints figures and never fails on a
+ratio to the distinct table that neither order favours. It also times a
+multilingual table compiled with --encoding=utf-8 against the same with
+--encoding=bytes, and odd input shapes at two sizes, to show that none is
+superlinear. It prints figures and never fails on a
 time.
 """
 
@@ -33,7 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import generate  # noqa: E402
-from stbl_model import stbl, stbl_size  # noqa: E402
+from stbl_model import stbl, stbl_size, units  # noqa: E402
 
 MB = 1e6
 MIB = 1 << 20
@@ -130,6 +132,48 @@ def bench_table(stblc, n, variant, work, runs, with_msgfmt, distinct=None):
         if os.path.exists(path):
             os.remove(path)
     return row
+
+
+def bench_encodings(stblc, sizes, work, runs, file=sys.stdout):
+    """The multilingual table compiled with --encoding=utf-8 and with
+    --encoding=bytes, in alternating rounds (each first in turn); checks
+    the utf-8 output against the model first."""
+    print("\n| entries | source MB | bytes s | utf-8 s | utf-8 / bytes |",
+          file=file)
+    print("|---:|---:|---:|---:|---:|", file=file)
+    for n in sizes:
+        sources, po, entries = generate.write(n, "multilingual", work)
+        out = os.path.join(work, "ml.stbl")
+        commands = {e: [stblc, "--encoding=" + e] + sources + ["-o", out]
+                    for e in ("bytes", "utf-8")}
+        if measure(commands["utf-8"], work)[3] != 0:
+            sys.exit("stblc --encoding=utf-8 failed on %d" % n)
+        last = {}
+        for key, text in entries:
+            last[key.lower()] = text
+        want = 17 + sum(12 + len(units(t, "utf-8")) for t in last.values())
+        if os.path.getsize(out) != want:
+            sys.exit("utf-8: %d bytes, the model expects %d"
+                     % (os.path.getsize(out), want))
+        if n <= 10000:
+            with open(out, "rb") as f:
+                if f.read() != stbl(entries, "utf-8"):
+                    sys.exit("utf-8: the output differs from the model's")
+        samples = {"bytes": [], "utf-8": []}
+        order = ["bytes", "utf-8"]
+        for _ in range(runs):
+            for e in order:
+                samples[e].append(measure(commands[e], work)[0])
+            order.reverse()
+        r = [u / b for u, b in zip(samples["utf-8"], samples["bytes"])]
+        paired = median(math.sqrt(p * q) for p, q in zip(r, r[1:])) \
+            if len(r) > 1 else r[0]
+        print("| {:,} | {:.1f} | {:.3f} | {:.3f} | {:.2f} |".format(
+            n, sum(os.path.getsize(s) for s in sources) / MB,
+            median(samples["bytes"]), median(samples["utf-8"]), paired),
+            file=file)
+        for path in sources + [po, out]:
+            os.remove(path)
 
 
 def print_table(rows, with_msgfmt, file=sys.stdout):
@@ -241,6 +285,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--no-msgfmt", action="store_true")
     parser.add_argument("--no-shapes", action="store_true")
+    parser.add_argument("--no-encodings", action="store_true")
     parser.add_argument("--work", default="/tmp/stblc-bench")
     parser.add_argument("--plot", help="write the log-log plot here (PNG)")
     parser.add_argument("--markdown", help="also write the tables here")
@@ -270,6 +315,9 @@ def main():
             for path in distinct[0] + [distinct[1]]:
                 os.remove(path)
     print_table(rows, with_msgfmt)
+    if not args.no_encodings:
+        bench_encodings(stblc, [int(s) for s in args.sizes.split(",")],
+                        args.work, args.runs)
     if not args.no_shapes:
         bench_shapes(stblc, args.work, 10000000, args.runs)
     if args.markdown:

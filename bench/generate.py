@@ -11,6 +11,12 @@ entries in a .po file. Variants:
   crlf       as distinct, with CR LF line ends
   files8     as distinct, split over eight files
 
+and, for the encodings, not in VARIANTS:
+
+  multilingual  as distinct, texts in several scripts in UTF-8, about half
+                of their characters outside ASCII, some outside the Basic
+                Multilingual Plane
+
 usage: generate.py N VARIANT DIR   (prints the files it wrote)
 """
 
@@ -50,6 +56,30 @@ def make_key(rng, i):
         tail.encode()
 
 
+# Words of several scripts, and as many in ASCII: about half the
+# characters of a text fall outside ASCII.
+WORLD_WORDS = ("Grüße Straße über schön Καλημέρα κόσμε ήλιος θάλασσα "
+               "Привет мир дорога друг こんにちは 世界 旅人 剣 مرحبا سلام "
+               "Zażółć gęślą jaźń 😀 🐉 🏰").split()
+
+
+class MultiTexts:
+    """Texts of whole words, so that no character is cut in two."""
+
+    def __init__(self, rng):
+        self.rng = rng
+
+    def make(self, length):
+        words = []
+        size = 0
+        while size < length:
+            pool = WORLD_WORDS if self.rng.random() < 0.5 else TEXT_WORDS
+            word = self.rng.choice(pool).encode()
+            words.append(word)
+            size += len(word) + 1
+        return b" ".join(words)
+
+
 class Texts:
     """Texts cut from one long run of words: fast, and still varied."""
 
@@ -73,7 +103,7 @@ def recase(rng, key):
 def pairs(n, variant, seed=20261211):
     """The (key, text) pairs in source order."""
     rng = random.Random(seed * 31 + n)
-    texts = Texts(rng)
+    texts = MultiTexts(rng) if variant == "multilingual" else Texts(rng)
     out = []
     for i in range(n):
         if variant == "repeat20" and i and rng.random() < 0.2:
@@ -143,7 +173,7 @@ def write(n, variant, directory):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[2] not in VARIANTS:
+    if len(sys.argv) != 4 or sys.argv[2] not in VARIANTS + ("multilingual",):
         sys.exit(__doc__)
     sources, po, _ = write(int(sys.argv[1]), sys.argv[2], sys.argv[3])
     print("\n".join(sources + [po]))

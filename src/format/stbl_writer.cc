@@ -60,7 +60,7 @@ bool StblWriter::flush() {
   return !failed_;
 }
 
-bool StblWriter::add_head(uint64_t key_hash, uint32_t length) {
+inline bool StblWriter::add_head(uint64_t key_hash, uint32_t length) {
   assert(entries_left_ > 0);  // no more records than the header counts
   --entries_left_;
   uint8_t* record = reserve(stbl::kRecordHeaderSize);

@@ -54,7 +54,7 @@ class StblWriter {
   void commit(size_t size) { used_ += size; }
   size_t room() const { return capacity_ - used_; }
   bool flush();
-  bool add_head(uint64_t key_hash, uint32_t length);
+  inline bool add_head(uint64_t key_hash, uint32_t length);
 
   ByteSink& sink_;
   size_t capacity_;

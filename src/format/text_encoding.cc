@@ -106,10 +106,6 @@ const ByteUnits& byte_units(Encoding encoding) {
   return encoding == Encoding::kWindows1252 ? kWindows1252 : kBytes;
 }
 
-bool one_unit_per_byte(Encoding encoding) {
-  return encoding != Encoding::kUtf8;
-}
-
 Utf8Count count_utf8_units(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
@@ -133,36 +129,61 @@ Utf8Count count_utf8_units(std::string_view text) {
 }
 
 void decode_utf8(std::string_view text, uint8_t* out) {
+  // The text is valid: each lead byte says how long its sequence is, and
+  // nothing is checked again.
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
+  const auto next = [&](size_t k) { return char32_t{s[k] & 0x3Fu}; };
   size_t i = 0;
   while (i < size) {
     if (i + 8 <= size && ascii8(s + i)) {
-      for (int k = 0; k < 8; ++k, out += 2) put_u16le(out, s[i + k]);
+      for (int k = 0; k < 8; ++k) {
+        out[2 * k] = s[i + k];
+        out[2 * k + 1] = 0;
+      }
+      out += 16;
       i += 8;
       continue;
     }
-    const Sequence seq = sequence_at(s, size, i);
-    const char32_t cp = seq.code_point;
-    if (cp >= 0x10000) {
-      put_u16le(out, static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      put_u16le(out + 2, static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
-      out += 4;
+    const unsigned char lead = s[i];
+    char32_t cp;
+    if (lead < 0x80) {
+      cp = lead;
+      i += 1;
+    } else if (lead < 0xE0) {
+      cp = (char32_t{lead & 0x1Fu} << 6) | next(i + 1);
+      i += 2;
+    } else if (lead < 0xF0) {
+      cp = (char32_t{lead & 0x0Fu} << 12) | (next(i + 1) << 6) | next(i + 2);
+      i += 3;
     } else {
-      put_u16le(out, static_cast<uint16_t>(cp));
+      cp = (char32_t{lead & 0x07u} << 18) | (next(i + 1) << 12) |
+           (next(i + 2) << 6) | next(i + 3);
+      i += 4;
+      put_u16le(out, static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      cp = 0xDC00 + (cp & 0x3FF);
       out += 2;
     }
-    i += seq.length == 0 ? 1 : seq.length;  // valid text: never 0
+    put_u16le(out, static_cast<uint16_t>(cp));
+    out += 2;
   }
 }
 
 bool holds_utf8(std::string_view text) {
+  // Most texts are ASCII: their words' high bits, or'ed together, say so
+  // without a branch per word.
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  uint64_t high = 0;
   size_t i = 0;
-  while (i + 8 <= text.size() && ascii8(s + i)) i += 8;
-  while (i < text.size() && s[i] < 0x80) ++i;
-  if (i == text.size()) return false;
-  return !count_utf8_units(text.substr(i)).error;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s + i, 8);
+    high |= word;
+  }
+  for (; i < size; ++i) high |= s[i];
+  if ((high & 0x8080808080808080u) == 0) return false;
+  return !count_utf8_units(text).error;
 }
 
 }  // namespace stblc

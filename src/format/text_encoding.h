@@ -32,7 +32,9 @@ inline constexpr char kEncodingNames[] =
 // For the encodings of one unit per byte: the unit of each byte.
 using ByteUnits = std::array<uint16_t, 256>;
 const ByteUnits& byte_units(Encoding encoding);
-bool one_unit_per_byte(Encoding encoding);
+constexpr bool one_unit_per_byte(Encoding encoding) {
+  return encoding != Encoding::kUtf8;
+}
 
 // UTF-8 that is not valid: where it starts in the text and how many bytes
 // show it (the lead byte up to the byte that breaks the sequence).

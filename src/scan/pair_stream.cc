@@ -17,14 +17,15 @@ bool PairStream::worth_a_thread(size_t source_size) {
   return source_size >= kThreadFrom;
 }
 
-PairStream::PairStream(std::string_view source, bool on_thread)
+PairStream::PairStream(std::string_view source, bool on_thread, TextCheck check)
     : finder_(source),
-      ahead_([this](PairBatch& batch) { return fill(batch); }, on_thread,
-             // As many as a batch can get, which a small source bounds.
-             [size = source.size()](PairBatch& batch) {
-               batch.pairs.reserve(
-                   std::min(kBatchSize, size / kShortestPair + 1));
-             }) {}
+      check_(check),
+      ahead_(
+          [this](PairBatch& batch) { return fill(batch); }, on_thread,
+          // As many as a batch can get, which a small source bounds.
+          [size = source.size()](PairBatch& batch) {
+            batch.pairs.reserve(std::min(kBatchSize, size / kShortestPair + 1));
+          }) {}
 
 bool PairStream::fill(PairBatch& batch) {
   batch.pairs.clear();
@@ -50,6 +51,19 @@ bool PairStream::fill(PairBatch& batch) {
   // neighbouring keys only when nothing else comes between them.
   for (HashedPair& found : batch.pairs) {
     found.hashes = hash_key_twice(found.pair.key);
+  }
+  // What the texts are, learnt here where it costs the adding thread
+  // nothing.
+  if (check_ == TextCheck::kNone) {
+    for (HashedPair& found : batch.pairs) found.holds_utf8 = false;
+  } else if (check_ == TextCheck::kHoldsUtf8) {
+    for (HashedPair& found : batch.pairs) {
+      found.holds_utf8 = holds_utf8(found.pair.text);
+    }
+  } else if (check_ == TextCheck::kCountUtf8) {
+    for (HashedPair& found : batch.pairs) {
+      found.utf8 = count_utf8_units(found.pair.text);
+    }
   }
   return !batch.last;
 }

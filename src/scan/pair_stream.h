@@ -21,12 +21,23 @@
 #include "fill_ahead.h"
 #include "hash_key.h"
 #include "pair_finder.h"
+#include "text_encoding.h"
 
 namespace stblc {
+
+// What is learnt of each text ahead of adding it, where asked for.
+enum class TextCheck {
+  kNone,
+  kHoldsUtf8,  // whether it is UTF-8 that one unit per byte would garble
+  kCountUtf8,  // its UTF-16 units as UTF-8, or where it is not valid
+};
 
 struct HashedPair {
   Pair pair;
   KeyHashes hashes;
+  // By the TextCheck: holds_utf8, or the text's count of units as UTF-8.
+  bool holds_utf8;
+  Utf8Count utf8;
 };
 
 struct PairBatch {
@@ -42,7 +53,8 @@ class PairStream {
  public:
   // The source must outlive the stream and hold no zero byte. With
   // on_thread, the batches are filled on a second thread.
-  PairStream(std::string_view source, bool on_thread);
+  PairStream(std::string_view source, bool on_thread,
+             TextCheck check = TextCheck::kNone);
 
   // Whether a source of this size is worth a second thread.
   static bool worth_a_thread(size_t source_size);
@@ -60,6 +72,7 @@ class PairStream {
   bool fill(PairBatch& batch);
 
   PairFinder finder_;
+  TextCheck check_;
   FillAhead<PairBatch> ahead_;  // last: its thread uses the members above
 };
 

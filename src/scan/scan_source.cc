@@ -154,7 +154,7 @@ bool Scanner::add(const HashedPair& found) {
   if (is_white_space(pair.key.front()) || is_white_space(pair.key.back())) {
     keys_with_space_.saw(pair.key_tag, pair.key);
   }
-  if (context_.warn_of_utf8 && holds_utf8(pair.text)) {
+  if (found.holds_utf8) {
     utf8_texts_.saw(pair.key_tag, pair.key);
   }
   // An empty text adds nothing; said when that leaves a text that someone
@@ -166,8 +166,9 @@ bool Scanner::add(const HashedPair& found) {
     }
     return true;
   }
-  const AddResult added = adder_.add(
-      found.hashes, pair.text, Origin{context_.file, pair.line, pair.column});
+  const AddResult added =
+      adder_.add(found.hashes, pair.text,
+                 Origin{context_.file, pair.line, pair.column}, found.utf8);
   switch (added.status) {
     case AddStatus::kAdded:
       break;
@@ -256,7 +257,11 @@ ScanResult scan_buffer(std::string_view source, StringTable& table,
   const bool on_thread = context.threads == ScanThreads::kAuto
                              ? PairStream::worth_a_thread(text.size())
                              : context.threads == ScanThreads::kTwo;
-  PairStream stream(text, on_thread);
+  const TextCheck check = table.encoding() == Encoding::kUtf8
+                              ? TextCheck::kCountUtf8
+                          : context.warn_of_utf8 ? TextCheck::kHoldsUtf8
+                                                 : TextCheck::kNone;
+  PairStream stream(text, on_thread, check);
   for (;;) {
     const PairBatch& batch = stream.next();
     if (!scanner.add_batch(batch.pairs)) break;  // a limit of the table

@@ -57,11 +57,11 @@ AddResult StringTable::add(std::string_view key, std::string_view text,
 }
 
 AddResult StringTable::add_hashed(const KeyHashes& key, std::string_view text,
-                                  Origin origin) {
+                                  Origin origin, const Utf8Count* utf8) {
   // The text's units, and the bytes that hold them.
   uint64_t units = text.size();
   if (!one_unit_per_byte(encoding_)) {
-    const Utf8Count count = count_utf8_units(text);
+    const Utf8Count count = utf8 ? *utf8 : count_utf8_units(text);
     if (count.error) {
       AddResult invalid{AddStatus::kInvalidText};
       invalid.invalid = *count.error;

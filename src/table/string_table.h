@@ -86,6 +86,7 @@ class StringTable {
   AddResult add(std::string_view key, std::string_view text,
                 Origin origin = {});
 
+  Encoding encoding() const { return encoding_; }
   uint32_t count() const { return static_cast<uint32_t>(entries_.size()); }
   std::span<const StringEntry> entries() const { return entries_.span(); }
   // The entry stored under key_hash, or null.
@@ -100,8 +101,9 @@ class StringTable {
 
  private:
   friend class HashedAdder;  // adds keys hashed elsewhere, fetching ahead
+  // utf8: count_utf8_units(text), where known already (UTF-8 tables).
   AddResult add_hashed(const KeyHashes& key, std::string_view text,
-                       Origin origin);
+                       Origin origin, const Utf8Count* utf8 = nullptr);
 
   // The key hash at a position, as the index asks for it.
   auto hash_at_fn() const {
