@@ -91,6 +91,29 @@ struct Bad {
   const char* says;  // part of the message
 };
 
+// A UTF-8 text compiled and read back is the same text, for code points at
+// every length's bounds and in every plane.
+TEST(StblReader, GivesBackUtf8TextsOfEveryPlane) {
+  std::string text = "A\x7F";
+  for (char32_t cp : {0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFDu,
+                      0xFFFFu}) {
+    append_utf8(cp, &text);
+  }
+  for (char32_t plane = 1; plane <= 16; ++plane) {
+    append_utf8(plane << 16, &text);
+    append_utf8((plane << 16) | 0xFFFD, &text);
+  }
+  StringTable table(stbl::kMaxEntries, Encoding::kUtf8);
+  ASSERT_EQ(table.add("k", text).status, AddStatus::kAdded);
+  const std::vector<uint8_t> bytes = compiled(table);
+  StblReader reader;
+  ASSERT_TRUE(reader.parse(bytes)) << reader.error().message;
+  const StblRecord* r = reader.find_key("k");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->length, 2u + 7u + 2u * 16u * 2u);  // a pair for each above
+  EXPECT_EQ(reader.utf8(*r), text);
+}
+
 TEST(StblReader, RefusesMalformedFiles) {
   const std::vector<uint8_t> good = sample();
   const Bad cases[] = {
