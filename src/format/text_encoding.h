@@ -53,9 +53,11 @@ struct Utf8Count {
 };
 Utf8Count count_utf8_units(std::string_view text);
 
-// Decodes text, valid UTF-8 of `units` units (as count_utf8_units says),
-// into 2 * units bytes at out, each unit little-endian.
-void decode_utf8(std::string_view text, uint8_t* out);
+// Decodes text, valid UTF-8 (as count_utf8_units says), into little-endian
+// units at out: as many whole code points as fit in `room` units. Returns
+// the bytes of text used; *units is set to the units written.
+size_t decode_utf8(std::string_view text, uint8_t* out, size_t room,
+                   size_t* units);
 
 // Whether text holds a byte above 0x7F and is valid UTF-8: what a source
 // in UTF-8 compiled one unit per byte would show garbled.

@@ -12,7 +12,11 @@ std::vector<uint16_t> decoded(std::string_view text) {
   const Utf8Count count = count_utf8_units(text);
   EXPECT_FALSE(count.error) << text;
   std::string bytes(2 * count.units, '\0');
-  decode_utf8(text, reinterpret_cast<uint8_t*>(bytes.data()));
+  size_t written = 0;
+  EXPECT_EQ(decode_utf8(text, reinterpret_cast<uint8_t*>(bytes.data()),
+                        count.units, &written),
+            text.size());
+  EXPECT_EQ(written, count.units);
   std::vector<uint16_t> units;
   for (size_t i = 0; i < bytes.size(); i += 2) {
     units.push_back(
@@ -49,6 +53,36 @@ TEST(Utf8, DecodesEveryLengthOfSequence) {
   for (const Case& c : cases) {
     EXPECT_EQ(count_utf8_units(c.text).units, c.units.size()) << c.text;
     EXPECT_EQ(decoded(c.text), c.units) << c.text;
+  }
+}
+
+// Decoding into less room stops at a whole code point, and goes on from
+// there: a surrogate pair is never split.
+TEST(Utf8, DecodesInPieces) {
+  const std::string text =
+      "ab\xF0\x9F\x98\x80\xC3\xA9"
+      "cdefghijklmn";
+  const std::vector<uint16_t> whole = decoded(text);
+  for (size_t room = 1; room <= whole.size(); ++room) {
+    std::vector<uint16_t> got;
+    std::string_view left = text;
+    while (!left.empty()) {
+      std::string out(2 * room, '\0');
+      size_t units = 0;
+      const size_t used = decode_utf8(
+          left, reinterpret_cast<uint8_t*>(out.data()), room, &units);
+      ASSERT_TRUE(used > 0 || room < 2) << room;
+      if (used == 0) break;  // one unit of room cannot take the pair
+      for (size_t k = 0; k < units; ++k) {
+        got.push_back(
+            static_cast<uint16_t>(static_cast<uint8_t>(out[2 * k]) |
+                                  static_cast<uint8_t>(out[2 * k + 1]) << 8));
+      }
+      left.remove_prefix(used);
+    }
+    if (room >= 2) {
+      EXPECT_EQ(got, whole) << room;
+    }
   }
 }
 

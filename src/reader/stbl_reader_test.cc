@@ -95,8 +95,8 @@ struct Bad {
 // every length's bounds and in every plane.
 TEST(StblReader, GivesBackUtf8TextsOfEveryPlane) {
   std::string text = "A\x7F";
-  for (char32_t cp : {0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFDu,
-                      0xFFFFu}) {
+  for (char32_t cp :
+       {0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFDu, 0xFFFFu}) {
     append_utf8(cp, &text);
   }
   for (char32_t plane = 1; plane <= 16; ++plane) {

@@ -1,6 +1,7 @@
 #include "string_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "hash_key.h"
@@ -75,7 +76,9 @@ AddResult StringTable::add_hashed(const KeyHashes& key, std::string_view text,
   const uint64_t key_hash = key.key_hash;
   auto store = [&](uint8_t* bytes) {
     if (!one_unit_per_byte(encoding_)) {
-      decode_utf8(text, bytes);
+      [[maybe_unused]] size_t written;
+      decode_utf8(text, bytes, units, &written);
+      assert(written == units);
     } else if (size) {
       std::memcpy(bytes, text.data(), size);
     }
