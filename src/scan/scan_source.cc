@@ -1,7 +1,6 @@
 #include "scan_source.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "diagnostic.h"
 #include "hashed_adder.h"
@@ -89,7 +88,7 @@ class Scanner {
  public:
   // `text` is the source up to its first zero byte.
   Scanner(std::string_view text, StringTable& table, const ScanContext& context)
-      : text_(text), table_(table), context_(context), lines_(text) {}
+      : text_(text), adder_(table), context_(context), lines_(text) {}
 
   // Adds a batch of pairs in order; false when the table cannot take one.
   bool add_batch(const std::vector<HashedPair>& pairs);
@@ -110,8 +109,7 @@ class Scanner {
             Origin previous = {}, uint64_t more = 0, size_t next_key = 0);
 
   std::string_view text_;
-  StringTable& table_;
-  HashedAdder adder_{table_};
+  HashedAdder adder_;
   const ScanContext& context_;
   // For the lines that diagnostics show. The pairs carry their own line
   // and column, counted where they are found (on the search thread, for a
