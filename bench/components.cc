@@ -1,4 +1,5 @@
-// Component benchmarks: the key hash, the pair finder and the index, each
+// Component benchmarks: the key hash, the pair finder, the index and the
+// UTF-8 decoder, each
 // on its own, so that each speed measure they carry (docs/design.md) can
 // be measured again. They print figures and fail nothing.
 //
@@ -13,6 +14,7 @@
 #include "hash_index.h"
 #include "hash_key.h"
 #include "pair_finder.h"
+#include "text_encoding.h"
 
 namespace stblc {
 namespace {
@@ -83,6 +85,64 @@ void BM_HashIndex(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_HashIndex)->Arg(10000)->Arg(1000000);
+
+// Texts of 20 to 80 bytes, half their words in scripts outside ASCII (two-,
+// three- and four-byte sequences), as the benchmark's multilingual table.
+std::vector<std::string> multilingual_texts(size_t n) {
+  const char* const kWords[] = {
+      "Gr\xC3\xBC\xC3\x9F"
+      "e",
+      "\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5",
+      "\xD0\xBC\xD0\xB8\xD1\x80",
+      "\xE4\xB8\x96\xE7\x95\x8C",
+      "\xF0\x9F\x98\x80",
+      "the",
+      "sword",
+      "castle",
+      "journey",
+      "of"};
+  std::vector<std::string> out;
+  uint32_t seed = 1;
+  for (size_t i = 0; i < n; ++i) {
+    std::string text;
+    const size_t length = 20 + i % 61;
+    while (text.size() < length) {
+      seed = seed * 1103515245 + 12345;
+      text += kWords[(seed >> 16) % std::size(kWords)];
+      text += ' ';
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+void BM_Utf8Count(benchmark::State& state) {
+  const std::vector<std::string> texts = multilingual_texts(4096);
+  int64_t bytes = 0;
+  for (const std::string& text : texts) bytes += text.size();
+  for (auto _ : state) {
+    for (const std::string& text : texts) {
+      benchmark::DoNotOptimize(count_utf8_units(text).units);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_Utf8Count);
+
+void BM_Utf8Decode(benchmark::State& state) {
+  const std::vector<std::string> texts = multilingual_texts(4096);
+  int64_t bytes = 0;
+  for (const std::string& text : texts) bytes += text.size();
+  std::vector<uint8_t> out(2 * 128);
+  for (auto _ : state) {
+    for (const std::string& text : texts) {
+      size_t units;
+      benchmark::DoNotOptimize(decode_utf8(text, out.data(), 128, &units));
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_Utf8Decode);
 
 }  // namespace
 }  // namespace stblc

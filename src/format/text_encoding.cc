@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "little_endian.h"
+#include "utf8_vector.h"
 
 namespace stblc {
 namespace {
@@ -121,6 +122,9 @@ Utf8Count count_utf8_units(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   Utf8Count count;
+  if (utf8_vector::count(text, &count.units)) return count;
+  // Not valid (this finds where), or no vector code here.
+  count.units = 0;
   size_t i = 0;
   while (i < size) {
     // ASCII, a word at a time where it runs on, else byte by byte.
@@ -148,7 +152,9 @@ size_t decode_utf8(std::string_view text, uint8_t* out, size_t room,
   const auto next = [&](size_t k) { return char32_t{s[k] & 0x3Fu}; };
   uint8_t* const start = out;
   uint8_t* const end = out + 2 * room;
-  size_t i = 0;
+  size_t front_units;
+  size_t i = utf8_vector::decode_front(text, out, room, &front_units);
+  out += 2 * front_units;
   while (i < size) {
     // ASCII, a word at a time where it runs on, else byte by byte.
     while (i + 8 <= size && end - out >= 16 && ascii8(s + i)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,14 @@ TEST(Utf8, DecodesEveryLengthOfSequence) {
 // Decoding into less room stops at a whole code point, and goes on from
 // there: a surrogate pair is never split.
 TEST(Utf8, DecodesInPieces) {
+  // Long enough for the blocks of sixteen bytes, in several scripts.
   const std::string text =
       "ab\xF0\x9F\x98\x80\xC3\xA9"
-      "cdefghijklmn";
+      "cdefghijklmn \xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5 "
+      "\xE4\xB8\x96\xE7\x95\x8C\xE4\xB8\x96\xE7\x95\x8C\xE4\xB8\x96 "
+      "\xD0\xBC\xD0\xB8\xD1\x80 \xF0\x9F\x90\x89 and so this is the end of it";
   const std::vector<uint16_t> whole = decoded(text);
+  ASSERT_GT(text.size(), 80u);
   for (size_t room = 1; room <= whole.size(); ++room) {
     std::vector<uint16_t> got;
     std::string_view left = text;
@@ -117,6 +122,78 @@ TEST(Utf8, FindsEveryKindOfInvalidSequence) {
     ASSERT_TRUE(count.error) << c.what;
     EXPECT_EQ(count.error->offset, c.offset) << c.what;
     EXPECT_EQ(count.error->length, c.length) << c.what;
+  }
+}
+
+// Long texts go sixteen bytes at a time where the processor can: random
+// mixes of every length of sequence, at every offset in a block, against
+// an encoder written here, and each kind of invalid sequence after valid
+// text of every length up to three blocks.
+TEST(Utf8, LongTextsAgreeWithAnEncoder) {
+  std::mt19937 random(2026);
+  const char32_t kSamples[] = {'a',    ' ',     0x7F,    0xE9,    0x3B1,
+                               0x7FF,  0x800,   0x3053,  0xD7FF,  0xE000,
+                               0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    std::vector<uint16_t> units;
+    const int length = static_cast<int>(random() % 60);
+    const bool mostly_ascii = round % 2;
+    for (int k = 0; k < length; ++k) {
+      const char32_t cp = mostly_ascii && random() % 4
+                              ? 'x'
+                              : kSamples[random() % std::size(kSamples)];
+      if (cp < 0x80) {
+        text += static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        text += static_cast<char>(0xC0 | cp >> 6);
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+      } else if (cp < 0x10000) {
+        text += static_cast<char>(0xE0 | cp >> 12);
+        text += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        text += static_cast<char>(0xF0 | cp >> 18);
+        text += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+      }
+      if (cp < 0x10000) {
+        units.push_back(static_cast<uint16_t>(cp));
+      } else {
+        units.push_back(static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+        units.push_back(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
+      }
+    }
+    ASSERT_EQ(decoded(text), units) << round;
+  }
+
+  const struct {
+    std::string bytes;
+    size_t offset, length;
+  } kInvalid[] = {
+      {"\xC3", 0, 1},
+      {"\xF0\x9F\x98", 0, 3},
+      {"\xC3\x28", 0, 2},
+      {"\xE2\x82\x28", 0, 3},
+      {"\x80", 0, 1},
+      {"\xC1\xBF", 0, 1},
+      {"\xE0\x9F\xBF", 0, 2},
+      {"\xF0\x8F\xBF\xBF", 0, 2},
+      {"\xED\xA0\x80", 0, 2},
+      {"\xF4\x90\x80\x80", 0, 2},
+      {"\xF5\x80\x80\x80", 0, 1},
+      {"\xFF", 0, 1},
+      {"\xC3\xBC\xBC", 2, 1},
+  };
+  for (size_t before = 0; before <= 48; ++before) {
+    for (const auto& invalid : kInvalid) {
+      const std::string text = std::string(before, 'v') + invalid.bytes;
+      const Utf8Count count = count_utf8_units(text);
+      ASSERT_TRUE(count.error) << before << " " << invalid.bytes;
+      EXPECT_EQ(count.error->offset, before + invalid.offset) << before;
+      EXPECT_EQ(count.error->length, invalid.length) << before;
+    }
   }
 }
 

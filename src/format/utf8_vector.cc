@@ -1,0 +1,343 @@
+#include "utf8_vector.h"
+
+#include <array>
+#include <cassert>
+#include <cstring>
+
+#include "little_endian.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define STBLC_UTF8_VECTOR 1
+#include <immintrin.h>
+#endif
+
+namespace stblc::utf8_vector {
+
+#if STBLC_UTF8_VECTOR
+namespace {
+
+// What a byte and the one before it can show. Each invalid form sets a bit
+// in all three lookups (the first byte's high and low four bits, the
+// second byte's high four); no valid pair of bytes sets one in all three,
+// but for kTwoConts, which the third and fourth bytes of a sequence must
+// show and no other byte may.
+constexpr uint8_t kTooShort = 1 << 0;      // a lead, then no continuation
+constexpr uint8_t kTooLong = 1 << 1;       // ASCII, then a continuation
+constexpr uint8_t kOverlong3 = 1 << 2;     // E0 80..9F
+constexpr uint8_t kTooLarge = 1 << 3;      // F4 90..BF, F5..FF 90..BF
+constexpr uint8_t kSurrogate = 1 << 4;     // ED A0..BF
+constexpr uint8_t kOverlong2 = 1 << 5;     // C0, C1 then a continuation
+constexpr uint8_t kTooLarge1000 = 1 << 6;  // F5..FF 80..8F
+constexpr uint8_t kOverlong4 = 1 << 6;     // F0 80..8F
+constexpr uint8_t kTwoConts = 1 << 7;      // a continuation, then another
+constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+__attribute__((target("ssse3"))) inline __m128i table(
+    uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5,
+    uint8_t b6, uint8_t b7, uint8_t b8, uint8_t b9, uint8_t b10, uint8_t b11,
+    uint8_t b12, uint8_t b13, uint8_t b14, uint8_t b15) {
+  return _mm_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12,
+                       b13, b14, b15);
+}
+
+__attribute__((target("ssse3"))) inline __m128i high_nibbles(__m128i v) {
+  return _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F));
+}
+
+// Or's into *error a bit for each byte of in that, with the bytes before
+// it (the end of prev), is not valid UTF-8.
+__attribute__((target("ssse3"))) inline void check_block(__m128i in,
+                                                         __m128i prev,
+                                                         __m128i* error) {
+  const __m128i prev1 = _mm_alignr_epi8(in, prev, 15);
+  const __m128i byte1_high = _mm_shuffle_epi8(
+      table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+            kTooLong, kTooLong, kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+            kTooShort | kOverlong2, kTooShort,
+            kTooShort | kOverlong3 | kSurrogate,
+            kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+      high_nibbles(prev1));
+  constexpr uint8_t kLarge = kCarry | kTooLarge | kTooLarge1000;
+  const __m128i byte1_low = _mm_shuffle_epi8(
+      table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2,
+            kCarry, kCarry, kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge,
+            kLarge, kLarge, kLarge, kLarge, kLarge | kSurrogate, kLarge,
+            kLarge),
+      _mm_and_si128(prev1, _mm_set1_epi8(0x0F)));
+  constexpr uint8_t kCont = kTooLong | kOverlong2 | kTwoConts;
+  const __m128i byte2_high = _mm_shuffle_epi8(
+      table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+            kTooShort, kTooShort,
+            kCont | kOverlong3 | kTooLarge1000 | kOverlong4,
+            kCont | kOverlong3 | kTooLarge, kCont | kSurrogate | kTooLarge,
+            kCont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
+            kTooShort),
+      high_nibbles(in));
+  const __m128i special =
+      _mm_and_si128(_mm_and_si128(byte1_high, byte1_low), byte2_high);
+  // Bytes two and three after a three- or four-byte lead must be
+  // continuations: exactly those show kTwoConts.
+  const __m128i third = _mm_subs_epu8(_mm_alignr_epi8(in, prev, 14),
+                                      _mm_set1_epi8(char(0xE0 - 0x80)));
+  const __m128i fourth = _mm_subs_epu8(_mm_alignr_epi8(in, prev, 13),
+                                       _mm_set1_epi8(char(0xF0 - 0x80)));
+  const __m128i must_continue =
+      _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(char(0x80)));
+  *error = _mm_or_si128(*error, _mm_xor_si128(must_continue, special));
+}
+
+// Per byte, the units it adds: none for a continuation, two for a
+// four-byte lead, one for any other. Summed over the block.
+__attribute__((target("ssse3"))) inline __m128i block_units(__m128i in) {
+  const __m128i continuation = _mm_cmplt_epi8(in, _mm_set1_epi8(-64));
+  const __m128i four_lead =
+      _mm_cmpeq_epi8(_mm_max_epu8(in, _mm_set1_epi8(char(0xF0))), in);
+  const __m128i units =
+      _mm_sub_epi8(_mm_add_epi8(_mm_set1_epi8(1), continuation), four_lead);
+  return _mm_sad_epu8(units, _mm_setzero_si128());
+}
+
+__attribute__((target("ssse3"))) bool count_ssse3(std::string_view text,
+                                                  uint64_t* units) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t size = text.size();
+  __m128i prev = _mm_setzero_si128();
+  __m128i error = _mm_setzero_si128();
+  __m128i sums = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    check_block(in, prev, &error);
+    sums = _mm_add_epi64(sums, block_units(in));
+    prev = in;
+  }
+  // The rest, padded with zero bytes: each adds a unit, taken off below,
+  // and cuts short a sequence the text leaves open. A text that ends on a
+  // block's end gets a block of zero bytes for that.
+  uint8_t tail[16] = {};
+  std::memcpy(tail, s + i, size - i);
+  const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+  check_block(in, prev, &error);
+  sums = _mm_add_epi64(sums, block_units(in));
+  const uint64_t total =
+      static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
+      static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  *units = total - (16 - (size - i));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) ==
+         0xFFFF;
+}
+
+// Up to four code points of up to three bytes each, from the first twelve
+// bytes of a block: which they are follows from where code points end
+// (bit k set: byte k is the last of its code point). Their lengths, as
+// base-4 digits from the lowest, name a shuffle that puts code point k's
+// bytes in 32-bit lane k, its last byte lowest.
+constexpr std::array<std::array<uint8_t, 16>, 256> make_shuffles() {
+  std::array<std::array<uint8_t, 16>, 256> shuffles{};
+  for (unsigned id = 0; id < 256; ++id) {
+    for (uint8_t& lane : shuffles[id]) lane = 0x80;  // a zero byte
+    unsigned start = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      const unsigned length = id >> (2 * k) & 3;
+      if (length == 0) break;
+      for (unsigned b = 0; b < length; ++b) {
+        shuffles[id][4 * k + b] = static_cast<uint8_t>(start + length - 1 - b);
+      }
+      start += length;
+    }
+  }
+  return shuffles;
+}
+constexpr std::array<std::array<uint8_t, 16>, 256> kShuffles = make_shuffles();
+
+// For each twelve bits of ends: the shuffle's id, the bytes its code points
+// use (bits 8 to 11) and how many they are (bits 12 to 14). One load, as
+// the next step waits for it.
+constexpr std::array<uint16_t, 4096> make_steps() {
+  std::array<uint16_t, 4096> steps{};
+  for (unsigned ends = 0; ends < 4096; ++ends) {
+    unsigned id = 0, weight = 1, start = 0, code_points = 0;
+    for (; code_points < 4; ++code_points) {
+      unsigned end = start;
+      while (end < 12 && !(ends >> end & 1)) ++end;
+      if (end >= 12 || end - start >= 3) break;
+      id += (end - start + 1) * weight;
+      weight *= 4;
+      start = end + 1;
+    }
+    steps[ends] = static_cast<uint16_t>(id | start << 8 | code_points << 12);
+  }
+  return steps;
+}
+constexpr std::array<uint16_t, 4096> kSteps = make_steps();
+
+// Shifts a block's bytes down by n (up to 16) when loaded from kSlide + n
+// as a shuffle, zero bytes coming in at the top.
+constexpr uint8_t kSlide[32] = {0,    1,    2,    3,    4,    5,    6,    7,
+                                8,    9,    10,   11,   12,   13,   14,   15,
+                                0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+
+struct Step {
+  size_t bytes, units;
+};
+
+// Decodes the code points at the front of in, valid UTF-8 from a code
+// point's start, into out: the units of an ASCII run, or of up to four
+// code points, or of one four-byte sequence. `ends` has bit k set when
+// byte k ends a code point (k < 12), `ascii` is the length of the ASCII run
+// at the front (up to 16). Writes 32 bytes at out, whatever it keeps.
+__attribute__((target("ssse3"))) inline Step decode_step(__m128i in,
+                                                         unsigned ends,
+                                                         unsigned ascii,
+                                                         uint8_t* out) {
+  const unsigned step = kSteps[ends];
+  const unsigned taken = step >> 12;
+  if (taken == 0) {  // a four-byte sequence: a surrogate pair
+    const auto b = static_cast<uint32_t>(_mm_cvtsi128_si32(in));
+    const char32_t cp = (b & 0x07u) << 18 | (b >> 8 & 0x3Fu) << 12 |
+                        (b >> 16 & 0x3Fu) << 6 | (b >> 24 & 0x3Fu);
+    put_u16le(out, static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+    put_u16le(out + 2, static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
+    return {4, 2};
+  }
+  // All sixteen bytes as if ASCII, then the shuffled code points over the
+  // first four units. Scripts change from word to word, so rather than
+  // branch on which applies, both are written and the longer kept: an
+  // ASCII run at the front, or the code points (the same units when they
+  // are ASCII).
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_unpacklo_epi8(in, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                   _mm_unpackhi_epi8(in, zero));
+  const __m128i lanes = _mm_shuffle_epi8(
+      in, _mm_loadu_si128(
+              reinterpret_cast<const __m128i*>(kShuffles[step & 0xFF].data())));
+  // Lane bytes, lowest first: the last byte's six bits (or ASCII's seven),
+  // the middle byte's six (or a two-byte lead's five), a three-byte lead's
+  // four.
+  const __m128i code_points = _mm_or_si128(
+      _mm_and_si128(lanes, _mm_set1_epi32(0x7F)),
+      _mm_or_si128(
+          _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x3F00)), 2),
+          _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x0F0000)), 4)));
+  // The low two bytes of each 32-bit lane, packed.
+  const __m128i pack =
+      _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                   _mm_shuffle_epi8(code_points, pack));
+  const unsigned shuffled = step >> 8 & 0xF;
+  return ascii >= shuffled ? Step{ascii, ascii} : Step{shuffled, taken};
+}
+
+__attribute__((target("ssse3"))) size_t decode_ssse3(std::string_view text,
+                                                     uint8_t* out, size_t room,
+                                                     size_t* units) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t size = text.size();
+  uint8_t* const start = out;
+  size_t i = 0;
+  // Steps read sixteen bytes and write sixteen units. Each waits for the
+  // one before to say where it starts, so the masks of where code points
+  // end and where ASCII runs are made ahead, for 64 bytes at a time.
+  while (i + 16 <= size && room >= 16) {
+    const size_t base = i;
+    uint64_t continuations = 0, high = 0;
+    for (size_t k = 0; k < 64 && base + k < size; k += 16) {
+      const size_t left = size - (base + k);
+      const __m128i block =
+          left >= 16
+              ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base + k))
+              : _mm_shuffle_epi8(
+                    _mm_loadu_si128(
+                        reinterpret_cast<const __m128i*>(s + size - 16)),
+                    _mm_loadu_si128(
+                        reinterpret_cast<const __m128i*>(kSlide + 16 - left)));
+      continuations |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(
+                           _mm_cmplt_epi8(block, _mm_set1_epi8(-64))))}
+                       << k;
+      high |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(block))} << k;
+    }
+    const uint64_t ends = ~continuations >> 1;
+    do {
+      const size_t at = i - base;
+      const Step step = decode_step(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)),
+          static_cast<unsigned>(ends >> at) & 0xFFF,
+          static_cast<unsigned>(
+              __builtin_ctz(static_cast<unsigned>(high >> at) | 0x10000)),
+          out);
+      out += 2 * step.units, i += step.bytes, room -= step.units;
+    } while (i - base <= 48 && i + 16 <= size && room >= 16);
+  }
+  *units = static_cast<size_t>(out - start) / 2;
+  const size_t left = size - i;
+  if (left == 0 || left > 64) return i;  // done, or the plain code goes on
+  // The end of the text: fewer than sixteen bytes, or fewer than sixteen
+  // units of room. Its blocks are read without reading past the text (the
+  // last sixteen bytes shifted down, zero bytes coming in) and decoded into
+  // a buffer. A valid text ends on a code point's end, so each zero byte
+  // decoded is one unit, taken off.
+  uint8_t padded[16] = {};
+  if (size < 16) std::memcpy(padded, s, size);
+  const __m128i last = _mm_loadu_si128(
+      reinterpret_cast<const __m128i*>(size < 16 ? padded : s + size - 16));
+  uint8_t decoded[2 * 80 + 32];  // units of up to 64 bytes and 16 zeros
+  size_t used = 0, tail_units = 0;
+  while (used < left) {
+    const size_t rest = left - used;
+    const __m128i in =
+        rest >= 16
+            ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + used))
+            : _mm_shuffle_epi8(last,
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                   kSlide + (size < 16 ? size : 16) - rest)));
+    const auto continuations = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(in, _mm_set1_epi8(-64))));
+    const Step step = decode_step(
+        in, ~continuations >> 1 & 0xFFF,
+        static_cast<unsigned>(__builtin_ctz(
+            static_cast<unsigned>(_mm_movemask_epi8(in)) | 0x10000)),
+        decoded + 2 * tail_units);
+    used += step.bytes, tail_units += step.units;
+  }
+  tail_units -= used - left;
+  if (tail_units > room) return i;  // the plain code fills the room
+  std::memcpy(out, decoded, 2 * tail_units);
+  *units += tail_units;
+  return size;
+}
+
+}  // namespace
+
+bool available() {
+  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+  return has_ssse3;
+}
+
+bool count(std::string_view text, uint64_t* units) {
+  return available() && count_ssse3(text, units);
+}
+
+size_t decode_front(std::string_view text, uint8_t* out, size_t room,
+                    size_t* units) {
+  if (!available()) {
+    *units = 0;
+    return 0;
+  }
+  return decode_ssse3(text, out, room, units);
+}
+
+#else  // no vector code on this processor
+
+bool available() { return false; }
+bool count(std::string_view, uint64_t*) { return false; }
+size_t decode_front(std::string_view, uint8_t*, size_t, size_t* units) {
+  *units = 0;
+  return 0;
+}
+
+#endif
+
+}  // namespace stblc::utf8_vector

@@ -1,0 +1,47 @@
+// UTF-8 sixteen bytes at a time, for count_utf8_units() and decode_utf8().
+//
+// Constraints: a multilingual catalog holds short texts (20 to 80 bytes)
+// whose scripts change from word to word, so a decoder that branches on
+// each sequence's length mispredicts often. Compiled a byte at a time, a
+// million such texts (100 MB) took 0.15 s to validate and count on the
+// search thread and 0.13 s to decode on the adding thread: 41% of the run,
+// and utf-8 took 1.34 to 1.42 times as long as bytes.
+//
+// Design: validation classifies each byte with its predecessors by three
+// lookups of four bits each (every invalid form sets a bit that a valid
+// pair of bytes never sets), counts units as bytes that are no
+// continuation plus four-byte leads, and leaves finding the place of an
+// error to the plain code, which runs only then. Decoding takes a text
+// sixteen ASCII bytes at a time, else up to four code points of up to
+// three bytes at a time, put into 32-bit lanes by a shuffle chosen by where
+// the code points end; a four-byte sequence is decoded alone. The vector
+// code needs SSSE3 (x86 since 2006) and is chosen when the processor has
+// it; elsewhere the plain code does all.
+
+#ifndef STBLC_FORMAT_UTF8_VECTOR_H_
+#define STBLC_FORMAT_UTF8_VECTOR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace stblc::utf8_vector {
+
+// Whether the processor runs the code below; when not, count() returns
+// false and decode_front() uses nothing.
+bool available();
+
+// True, with *units the UTF-16 units text decodes to, when text is valid
+// UTF-8. False when it is not, or when the code cannot run: the plain
+// count then says.
+bool count(std::string_view text, uint64_t* units);
+
+// Decodes the front of text, valid UTF-8, while at least sixteen bytes of
+// it and sixteen units of room are left: whole code points only. Returns
+// the bytes used and sets *units to the units written.
+size_t decode_front(std::string_view text, uint8_t* out, size_t room,
+                    size_t* units);
+
+}  // namespace stblc::utf8_vector
+
+#endif  // STBLC_FORMAT_UTF8_VECTOR_H_
