@@ -1,5 +1,6 @@
 #include "text_encoding.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "little_endian.h"
@@ -195,6 +196,13 @@ size_t decode_utf8(std::string_view text, uint8_t* out, size_t room,
   }
   *units = static_cast<size_t>(out - start) / 2;
   return i;
+}
+
+void decode_utf8_with_slack(std::string_view text, uint8_t* out, size_t units) {
+  if (utf8_vector::decode_with_slack(text, out)) return;
+  [[maybe_unused]] size_t written;
+  decode_utf8(text, out, units, &written);
+  assert(written == units);
 }
 
 bool holds_utf8(std::string_view text) {

@@ -59,6 +59,13 @@ Utf8Count count_utf8_units(std::string_view text);
 size_t decode_utf8(std::string_view text, uint8_t* out, size_t room,
                    size_t* units);
 
+// As decode_utf8() with room for all of text's `units` (as
+// count_utf8_units() says), where out has kDecodeSlack bytes after those
+// that may be overwritten: the wide stores of the fast decoder can then
+// run to the text's end.
+inline constexpr size_t kDecodeSlack = 32;
+void decode_utf8_with_slack(std::string_view text, uint8_t* out, size_t units);
+
 // Whether text holds a byte above 0x7F and is valid UTF-8: what a source
 // in UTF-8 compiled one unit per byte would show garbled.
 bool holds_utf8(std::string_view text);

@@ -18,6 +18,11 @@ std::vector<uint16_t> decoded(std::string_view text) {
                         count.units, &written),
             text.size());
   EXPECT_EQ(written, count.units);
+  // The same units where the decoder may write past them.
+  std::string slack(2 * count.units + kDecodeSlack, '\xAA');
+  decode_utf8_with_slack(text, reinterpret_cast<uint8_t*>(slack.data()),
+                         count.units);
+  EXPECT_EQ(slack.substr(0, bytes.size()), bytes) << text;
   std::vector<uint16_t> units;
   for (size_t i = 0; i < bytes.size(); i += 2) {
     units.push_back(

@@ -309,6 +309,54 @@ __attribute__((target("ssse3"))) size_t decode_ssse3(std::string_view text,
   return size;
 }
 
+// Every step writes 32 bytes at out, which stays within the text's units
+// as long as it starts within the text: the slack takes the rest.
+__attribute__((target("ssse3"))) void decode_with_slack_ssse3(
+    std::string_view text, uint8_t* out) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t size = text.size();
+  size_t i = 0;
+  while (i + 16 <= size) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const auto continuations = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(in, _mm_set1_epi8(-64))));
+    const Step step = decode_step(
+        in, ~continuations >> 1 & 0xFFF,
+        static_cast<unsigned>(__builtin_ctz(
+            static_cast<unsigned>(_mm_movemask_epi8(in)) | 0x10000)),
+        out);
+    out += 2 * step.units, i += step.bytes;
+  }
+  if (i == size) return;
+  // The last bytes, shifted down from the text's last sixteen (or copied),
+  // zero bytes after them; the units those make fall in the slack.
+  const size_t left = size - i;
+  __m128i in;
+  if (size >= 16) {
+    in = _mm_shuffle_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size - 16)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlide + 16 - left)));
+  } else {
+    uint8_t padded[16] = {};
+    std::memcpy(padded, s, size);
+    in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+  }
+  size_t used = 0;
+  while (used < left) {
+    const auto continuations = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(in, _mm_set1_epi8(-64))));
+    const Step step = decode_step(
+        in, ~continuations >> 1 & 0xFFF,
+        static_cast<unsigned>(__builtin_ctz(
+            static_cast<unsigned>(_mm_movemask_epi8(in)) | 0x10000)),
+        out);
+    out += 2 * step.units, used += step.bytes;
+    in = _mm_shuffle_epi8(
+        in,
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlide + step.bytes)));
+  }
+}
+
 }  // namespace
 
 bool available() {
@@ -329,7 +377,15 @@ size_t decode_front(std::string_view text, uint8_t* out, size_t room,
   return decode_ssse3(text, out, room, units);
 }
 
+bool decode_with_slack(std::string_view text, uint8_t* out) {
+  if (!available()) return false;
+  decode_with_slack_ssse3(text, out);
+  return true;
+}
+
 #else  // no vector code on this processor
+
+bool decode_with_slack(std::string_view, uint8_t*) { return false; }
 
 bool available() { return false; }
 bool count(std::string_view, uint64_t*) { return false; }

@@ -42,6 +42,11 @@ bool count(std::string_view text, uint64_t* units);
 size_t decode_front(std::string_view text, uint8_t* out, size_t room,
                     size_t* units);
 
+// Decodes all of text, valid UTF-8, when the code can run (else returns
+// false): out has room for its units and 32 bytes more, which the last
+// wide stores may overwrite.
+bool decode_with_slack(std::string_view text, uint8_t* out);
+
 }  // namespace stblc::utf8_vector
 
 #endif  // STBLC_FORMAT_UTF8_VECTOR_H_

@@ -32,18 +32,18 @@ const StringEntry* StringTable::find(uint64_t key_hash) const {
   return position == index_.kAbsent ? nullptr : &entries_[position];
 }
 
-uint8_t* StringTable::allocate_text(size_t size) {
+uint8_t* StringTable::allocate_text(size_t size, size_t slack) {
   auto new_block = [this](size_t block_size) {
     blocks_.push_back(Block{nullptr, 0});  // first, so nothing can leak
     blocks_.back() =
         Block{static_cast<uint8_t*>(allocate_large(block_size)), block_size};
     return blocks_.back().bytes;
   };
-  if (size > kOwnBlockThreshold) return new_block(size);
-  if (size > block_left_) {
+  if (size > kOwnBlockThreshold) return new_block(size + slack);
+  if (size + slack > block_left_) {
     const size_t shift = std::min<size_t>(blocks_.size(), 5);
-    block_left_ =
-        std::max(size, std::min(kTextBlockSize, kFirstTextBlock << shift));
+    block_left_ = std::max(size + slack,
+                           std::min(kTextBlockSize, kFirstTextBlock << shift));
     block_free_ = new_block(block_left_);
   }
   uint8_t* text = block_free_;
@@ -84,15 +84,22 @@ AddResult StringTable::add_hashed(const KeyHashes& key, std::string_view text,
     }
     return bytes;
   };
+  // New room for the text's units, and for a decoder's last wide stores.
+  auto store_new = [&] {
+    if (one_unit_per_byte(encoding_)) return store(allocate_text(size));
+    uint8_t* bytes = allocate_text(size, kDecodeSlack);
+    decode_utf8_with_slack(text, bytes, units);
+    return bytes;
+  };
 
   const uint32_t position = index_.find(key_hash, hash_at_fn());
   if (position != index_.kAbsent) {
     StringEntry& entry = entries_[position];
     // The old bytes belong to this entry alone, so a text no longer than
     // them can take their place.
-    uint8_t* bytes =
-        store(length <= entry.length ? const_cast<uint8_t*>(entry.text)
-                                     : allocate_text(size));
+    uint8_t* bytes = length <= entry.length
+                         ? store(const_cast<uint8_t*>(entry.text))
+                         : store_new();
     const AddResult result{AddStatus::kReplaced, entry.origin,
                            entry.key_check == key.check};
     text_bytes_ = text_bytes_ - entry.length + length;
@@ -101,7 +108,7 @@ AddResult StringTable::add_hashed(const KeyHashes& key, std::string_view text,
   }
 
   if (entries_.size() >= max_entries_) return {AddStatus::kTooManyEntries};
-  uint8_t* bytes = store(allocate_text(size));
+  uint8_t* bytes = store_new();
   entries_.push_back(StringEntry{key_hash, key.check, bytes, length, origin});
   text_bytes_ += length;
   index_.insert(key_hash, static_cast<uint32_t>(entries_.size() - 1),

@@ -109,7 +109,9 @@ class StringTable {
   auto hash_at_fn() const {
     return [this](uint32_t position) { return entries_[position].key_hash; };
   }
-  uint8_t* allocate_text(size_t size);
+  // Room for size bytes, followed by `slack` bytes that a writer may
+  // overwrite (the next text's, or none's).
+  uint8_t* allocate_text(size_t size, size_t slack = 0);
 
   uint64_t max_entries_;
   Encoding encoding_;
