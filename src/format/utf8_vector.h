@@ -17,6 +17,12 @@
 // the code points end; a four-byte sequence is decoded alone. The vector
 // code needs SSSE3 (x86 since 2006) and is chosen when the processor has
 // it; elsewhere the plain code does all.
+//
+// Measured: validation and count 1.4 GB/s against 0.37 plain
+// (BM_Utf8Count); utf-8 took 1.08 to 1.18 times as long as bytes at a
+// million entries, from 1.41 to 1.45. Decoding is bound by each step
+// waiting for the one before; a step for six code points of one or two
+// bytes measured no faster.
 
 #ifndef STBLC_FORMAT_UTF8_VECTOR_H_
 #define STBLC_FORMAT_UTF8_VECTOR_H_
