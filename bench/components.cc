@@ -89,18 +89,16 @@ BENCHMARK(BM_HashIndex)->Arg(10000)->Arg(1000000);
 // Texts of 20 to 80 bytes, half their words in scripts outside ASCII (two-,
 // three- and four-byte sequences), as the benchmark's multilingual table.
 std::vector<std::string> multilingual_texts(size_t n) {
-  const char* const kWords[] = {
-      "Gr\xC3\xBC\xC3\x9F"
-      "e",
-      "\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5",
-      "\xD0\xBC\xD0\xB8\xD1\x80",
-      "\xE4\xB8\x96\xE7\x95\x8C",
-      "\xF0\x9F\x98\x80",
-      "the",
-      "sword",
-      "castle",
-      "journey",
-      "of"};
+  const char* const kWords[] = {"Gr\xC3\xBC\xC3\x9F\x65",  // Grüße
+                                "\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5",
+                                "\xD0\xBC\xD0\xB8\xD1\x80",
+                                "\xE4\xB8\x96\xE7\x95\x8C",
+                                "\xF0\x9F\x98\x80",
+                                "the",
+                                "sword",
+                                "castle",
+                                "journey",
+                                "of"};
   std::vector<std::string> out;
   uint32_t seed = 1;
   for (size_t i = 0; i < n; ++i) {
