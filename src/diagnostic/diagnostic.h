@@ -37,6 +37,11 @@ inline std::string quoted(std::string_view text) {
 // tabs, ESC and other controls, invalid UTF-8) as \xHH.
 std::string escaped(std::string_view bytes);
 
+// UTF-8 text quoted, with the escapes of JSON, so that line breaks,
+// controls and quotes stay on one line and can be read back: how the
+// programs show texts in listings and JSON.
+std::string json_quoted(std::string_view utf8);
+
 // Whether diagnostics on standard error should be coloured: only on a
 // terminal, and never when NO_COLOR is set.
 bool stderr_wants_colour();

@@ -90,42 +90,6 @@ Parsed parse(int argc, const char* const* argv, Options* options,
   return Parsed::kBad;
 }
 
-// Quoted, with the escapes of JSON, so that line breaks, controls and
-// quotes in texts and keys stay on one line and can be read back.
-std::string json_quoted(std::string_view utf8) {
-  std::string out = "\"";
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-    }
-    // C1 controls, U+0080 to U+009F, arrive as C2 80 to C2 9F.
-    const bool c1 = c == 0xC2 && i + 1 < utf8.size() &&
-                    static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
-    if (c < 0x20 || c == 0x7F || c1) {
-      const unsigned code = c1 ? static_cast<unsigned char>(utf8[++i]) : c;
-      out += "\\u" + hex(code, 4);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out + "\"";
-}
-
 // Keys by hash, from the pairs of the sources; false after printing an
 // error.
 bool learn_keys(const std::vector<const char*>& sources,

@@ -173,12 +173,34 @@ const StblRecord* StblReader::find_key(std::string_view key) const {
 }
 
 std::u16string StblReader::utf16(const StblRecord& record) const {
-  std::u16string units(record.length, u'\0');
+  std::u16string units;
+  utf16_into(record, &units);
+  return units;
+}
+
+void StblReader::utf16_into(const StblRecord& record,
+                            std::u16string* units) const {
+  units->resize(record.length);
   const uint8_t* p = impl_->bytes.data() + record.units_offset;
   for (size_t i = 0; i < record.length; ++i) {
-    units[i] = static_cast<char16_t>(get_u16le(p + stbl::kUnitSize * i));
+    (*units)[i] = static_cast<char16_t>(get_u16le(p + stbl::kUnitSize * i));
   }
-  return units;
+}
+
+std::string utf16_to_utf8(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t cp = units[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() &&
+        units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    append_utf8(cp, &out);
+  }
+  return out;
 }
 
 std::string StblReader::utf8(const StblRecord& record) const {

@@ -69,6 +69,8 @@ class StblReader {
   // combined, an unpaired surrogate becomes U+FFFD.
   std::u16string utf16(const StblRecord& record) const;
   std::string utf8(const StblRecord& record) const;
+  // utf16() into a string the caller reuses, which keeps its capacity.
+  void utf16_into(const StblRecord& record, std::u16string* units) const;
 
  private:
   struct Impl;
@@ -77,6 +79,8 @@ class StblReader {
 
 // Appends code point cp to out as UTF-8.
 void append_utf8(char32_t cp, std::string* out);
+// UTF-16 units as UTF-8, as utf8() converts a record's.
+std::string utf16_to_utf8(std::u16string_view units);
 
 }  // namespace stblc
 

@@ -293,6 +293,16 @@ SourceScan scan_source(StringTable& table, const char* path,
 SourceScan scan_keys(const char* path,
                      const std::function<void(std::string_view key,
                                               uint64_t key_hash)>& on_key) {
+  return scan_pairs(
+      path, [&on_key](const Pair& pair, uint64_t key_hash, std::string_view) {
+        on_key(pair.key, key_hash);
+      });
+}
+
+SourceScan scan_pairs(
+    const char* path,
+    const std::function<void(const Pair& pair, uint64_t key_hash,
+                             std::string_view source)>& on_pair) {
   SourceScan scan;
   ReadResult read = read_file(path, ReadUntil::kFirstZero);
   scan.read_status = read.status;
@@ -308,7 +318,7 @@ SourceScan scan_keys(const char* path,
     switch (finder.next_pair(&pair, &error)) {
       case PairSearch::kPair:
         ++scan.result.pairs;
-        on_key(pair.key, hash_key(pair.key));
+        on_pair(pair, hash_key(pair.key), text);
         continue;
       case PairSearch::kError: {
         LineTracker lines(text);

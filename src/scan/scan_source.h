@@ -151,6 +151,14 @@ SourceScan scan_keys(
     const char* path,
     const std::function<void(std::string_view key, uint64_t key_hash)>& on_key);
 
+struct Pair;  // pair_finder.h
+// The same with each whole pair, and the source's bytes it lies in (up to
+// the first zero byte), which live only during the call.
+SourceScan scan_pairs(
+    const char* path,
+    const std::function<void(const Pair& pair, uint64_t key_hash,
+                             std::string_view source)>& on_pair);
+
 }  // namespace stblc
 
 #endif  // STBLC_SCAN_SCAN_SOURCE_H_

@@ -1,0 +1,672 @@
+#include "check.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "diagnostic.h"
+#include "hex.h"
+#include "pair_finder.h"
+#include "placeholders.h"
+#include "scan_source.h"
+#include "stbl_reader.h"
+#include "text_encoding.h"
+
+namespace stblc {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: stblcheck [--json] [--error=CHECKS] [--warning=CHECKS] "
+    "[--ignore=CHECKS] BASE TRANSLATION... [--keys SOURCE...]\n";
+constexpr char kHelp[] =
+    "\n"
+    "Checks each TRANSLATION (an STBL file) against the BASE table, key by\n"
+    "key, and prints each finding, then a summary line per translation.\n"
+    "\n"
+    "Checks, and their severity unless told otherwise:\n"
+    "  missing       a base key the translation lacks           warning\n"
+    "  extra         a translation key the base lacks           warning\n"
+    "  placeholders  a placeholder the base text lacks, or of\n"
+    "                another type                               error\n"
+    "                a placeholder of the base dropped          warning\n"
+    "  markup        markup tags that differ                    warning\n"
+    "  whitespace    leading or trailing white space, or the\n"
+    "                number of line breaks, differs             warning\n"
+    "  unchanged     the translation is the base text itself    ignored\n"
+    "\n"
+    "  --error=CHECKS, --warning=CHECKS, --ignore=CHECKS\n"
+    "            set the severity of checks (names separated by commas, or\n"
+    "            all), in the order given\n"
+    "  --json    print one JSON document instead\n"
+    "  --keys    name the keys behind the hashes, and locate findings at\n"
+    "            their pairs, from the tagged SOURCE files\n"
+    "\n"
+    "Exit status: 0 when no finding is an error, 1 when one is, 2 for a\n"
+    "malformed call or a file that cannot be read or is not sound.\n";
+
+// What a finding is about; a check's name may cover two (placeholders).
+enum class Rule {
+  kMissing,
+  kExtra,
+  kPlaceholderAdded,  // added, retyped, or printf forms mixed
+  kPlaceholderDropped,
+  kMarkup,
+  kWhitespace,
+  kUnchanged,
+};
+constexpr int kRules = 7;
+
+struct CheckName {
+  const char* name;
+  std::vector<Rule> rules;
+};
+const CheckName kChecks[] = {
+    {"missing", {Rule::kMissing}},
+    {"extra", {Rule::kExtra}},
+    {"placeholders", {Rule::kPlaceholderAdded, Rule::kPlaceholderDropped}},
+    {"markup", {Rule::kMarkup}},
+    {"whitespace", {Rule::kWhitespace}},
+    {"unchanged", {Rule::kUnchanged}},
+};
+
+const char* check_name(Rule rule) {
+  for (const CheckName& check : kChecks) {
+    for (Rule r : check.rules) {
+      if (r == rule) return check.name;
+    }
+  }
+  return "?";
+}
+
+enum class Level { kIgnore, kWarning, kError };
+
+struct Options {
+  bool json = false;
+  Level levels[kRules] = {Level::kWarning, Level::kWarning, Level::kError,
+                          Level::kWarning, Level::kWarning, Level::kWarning,
+                          Level::kIgnore};
+  std::vector<const char*> tables;  // the base, then the translations
+  std::vector<const char*> sources;
+};
+
+enum class Parsed { kRun, kHelp, kVersion, kBad };
+
+// Sets the level of each check named in list ("a,b" or "all").
+bool set_levels(std::string_view list, Level level, Options* options,
+                std::string* why) {
+  if (list.empty()) {
+    *why = "no check named";
+    return false;
+  }
+  while (true) {
+    const size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    bool known = false;
+    for (const CheckName& check : kChecks) {
+      if (name == check.name || name == "all") {
+        for (Rule rule : check.rules) options->levels[int(rule)] = level;
+        known = true;
+      }
+    }
+    if (!known) {
+      *why = "unknown check '" + std::string(name) +
+             "'; known: missing, extra, placeholders, markup, whitespace, "
+             "unchanged, all";
+      return false;
+    }
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+Parsed parse(int argc, const char* const* argv, Options* options,
+             std::string* why) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 ||
+                    std::strcmp(argv[1], "-h") == 0)) {
+    return Parsed::kHelp;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    return Parsed::kVersion;
+  }
+  bool keys = false, options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (keys) {
+      options->sources.push_back(argv[i]);
+      continue;
+    }
+    if (!options_end && arg.starts_with("-") && arg != "-") {
+      const struct {
+        std::string_view prefix;
+        Level level;
+      } kLevels[] = {{"--error=", Level::kError},
+                     {"--warning=", Level::kWarning},
+                     {"--ignore=", Level::kIgnore}};
+      bool done = false;
+      for (const auto& option : kLevels) {
+        if (arg.starts_with(option.prefix)) {
+          if (!set_levels(arg.substr(option.prefix.size()), option.level,
+                          options, why)) {
+            return Parsed::kBad;
+          }
+          done = true;
+        }
+      }
+      if (done) continue;
+      if (arg == "--json") {
+        options->json = true;
+      } else if (arg == "--keys") {
+        keys = true;
+      } else if (arg == "--") {
+        options_end = true;
+      } else {
+        *why = arg == "--help" || arg == "-h" || arg == "--version"
+                   ? "'" + std::string(arg) + "' must be given alone"
+                   : "unknown option '" + std::string(arg) + "'";
+        return Parsed::kBad;
+      }
+      continue;
+    }
+    options->tables.push_back(argv[i]);
+  }
+  if (options->tables.size() < 2) {
+    *why = options->tables.empty() ? "no BASE given" : "no TRANSLATION given";
+  } else if (keys && options->sources.empty()) {
+    *why = "--keys needs at least one SOURCE";
+  } else {
+    return Parsed::kRun;
+  }
+  return Parsed::kBad;
+}
+
+struct Finding {
+  Rule rule = Rule::kMissing;
+  Level level = Level::kWarning;
+  uint64_t key_hash = 0;
+  bool about_base = false;  // located at the base's pair (a missing key)
+  std::string message;      // what follows the key in the message
+  // Where in its text the finding lies (units); npos: at the key.
+  size_t at = std::u16string_view::npos;
+  const StblRecord* base = nullptr;         // the texts, where there are
+  const StblRecord* translation = nullptr;  // some
+  // From the sources, where given.
+  const std::string* key = nullptr;
+  const char* path = nullptr;
+  SourceSnippet where;
+};
+
+struct Report {
+  const char* file;
+  StblReader reader;
+  uint32_t translated = 0, missing = 0, extra = 0, unchanged = 0;
+  uint32_t errors = 0, warnings = 0;
+  std::vector<Finding> findings;
+};
+
+std::string shown(std::u16string_view units) {
+  return escaped(utf16_to_utf8(units));
+}
+
+bool holds_letter(std::u16string_view text) {
+  for (char16_t c : text) {
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0xC0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_space(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 ||
+         c == 0x3000 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F;
+}
+
+size_t line_breaks(std::u16string_view text) {
+  size_t n = 0;
+  for (char16_t c : text) n += c == u'\n';
+  return n;
+}
+
+// Markup tags in one text and not the other, as "'<b>' is missing, ...".
+std::string markup_difference(std::u16string_view base,
+                              std::u16string_view translation) {
+  std::map<std::u16string, int> count;
+  for (const std::u16string& tag : find_markup(base)) ++count[tag];
+  for (const std::u16string& tag : find_markup(translation)) --count[tag];
+  std::string out;
+  for (const auto& [tag, n] : count) {
+    if (n == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += quoted(shown(tag)) + (n > 0 ? " is missing" : " is added");
+    const int times = n > 0 ? n : -n;
+    if (times > 1) out += " (" + std::to_string(times) + " times)";
+  }
+  return out;
+}
+
+class Checker {
+ public:
+  Checker(const Options& options, const StblReader& base, const char* base_file)
+      : options_(options), base_(base), base_file_(base_file) {}
+
+  void check(Report* report) {
+    report_ = report;
+    const StblReader& translation = report->reader;
+    for (const StblRecord& b : base_.records()) {
+      const StblRecord* t = translation.find(b.key_hash);
+      if (!t) {
+        ++report->missing;
+        add(Rule::kMissing, b.key_hash, true,
+            " is missing from " + quoted(report->file), &b, nullptr);
+        continue;
+      }
+      ++report->translated;
+      compare(b, *t);
+    }
+    for (const StblRecord& t : translation.records()) {
+      if (base_.find(t.key_hash)) continue;
+      ++report->extra;
+      add(Rule::kExtra, t.key_hash, false,
+          " is not in the base " + quoted(base_file_), nullptr, &t);
+    }
+  }
+
+ private:
+  void compare(const StblRecord& b, const StblRecord& t) {
+    base_.utf16_into(b, &base_text_);
+    report_->reader.utf16_into(t, &text_);
+    const std::u16string_view base = base_text_, text = text_;
+    auto add_here = [&](Rule rule, const std::string& message, size_t at = 0) {
+      add(rule, b.key_hash, false, message, &b, &t);
+      last_at(at);
+    };
+    if (base == text) {
+      if (holds_letter(text)) {
+        ++report_->unchanged;
+        add_here(Rule::kUnchanged, ": the text is the base text itself");
+      }
+      return;
+    }
+    if (base.find_first_of(u"%{") != std::u16string_view::npos) {
+      for (const PlaceholderDifference& d : compare_placeholders(base, text)) {
+        switch (d.change) {
+          case PlaceholderChange::kAdded:
+            add_here(Rule::kPlaceholderAdded,
+                     ": placeholder " + quoted(shown(d.translation)) +
+                         " is not in the base text",
+                     d.at);
+            break;
+          case PlaceholderChange::kRetyped:
+            add_here(Rule::kPlaceholderAdded,
+                     ": placeholder " + quoted(shown(d.translation)) +
+                         " is of another type than the base's " +
+                         quoted(shown(d.base)),
+                     d.at);
+            break;
+          case PlaceholderChange::kDropped:
+            add_here(Rule::kPlaceholderDropped, ": the base's placeholder " +
+                                                    quoted(shown(d.base)) +
+                                                    " is missing");
+            break;
+          case PlaceholderChange::kMixed:
+            add_here(Rule::kPlaceholderAdded,
+                     ": the text mixes positional and plain printf "
+                     "placeholders");
+            break;
+        }
+      }
+    }
+    if (base.find(u'<') != std::u16string_view::npos ||
+        text.find(u'<') != std::u16string_view::npos) {
+      const std::string difference = markup_difference(base, text);
+      if (!difference.empty()) {
+        add_here(Rule::kMarkup,
+                 ": markup differs from the base: " + difference);
+      }
+    }
+    if (!base.empty() && !text.empty()) {
+      if (is_space(base.front()) != is_space(text.front())) {
+        add_here(Rule::kWhitespace,
+                 is_space(base.front())
+                     ? ": the base begins with white space, the translation "
+                       "does not"
+                     : ": the translation begins with white space, the base "
+                       "does not");
+      }
+      if (is_space(base.back()) != is_space(text.back())) {
+        add_here(Rule::kWhitespace,
+                 is_space(base.back())
+                     ? ": the base ends with white space, the translation "
+                       "does not"
+                     : ": the translation ends with white space, the base "
+                       "does not",
+                 is_space(text.back()) ? text.size() - 1 : text.size());
+      }
+    }
+    const size_t base_breaks = line_breaks(base), breaks = line_breaks(text);
+    if (base_breaks != breaks) {
+      add_here(Rule::kWhitespace, ": " + std::to_string(breaks) +
+                                      " line break" + (breaks == 1 ? "" : "s") +
+                                      " where the base has " +
+                                      std::to_string(base_breaks));
+    }
+  }
+
+  // Sets where the finding just added lies, if one was (not ignored).
+  void last_at(size_t at) {
+    if (added_) report_->findings.back().at = at;
+  }
+
+  void add(Rule rule, uint64_t key_hash, bool about_base, std::string message,
+           const StblRecord* base, const StblRecord* translation) {
+    const Level level = options_.levels[int(rule)];
+    added_ = level != Level::kIgnore;
+    if (!added_) return;
+    ++(level == Level::kError ? report_->errors : report_->warnings);
+    Finding finding;
+    finding.rule = rule;
+    finding.level = level;
+    finding.key_hash = key_hash;
+    finding.about_base = about_base;
+    finding.message = std::move(message);
+    finding.base = base;
+    finding.translation = translation;
+    report_->findings.push_back(std::move(finding));
+  }
+
+  const Options& options_;
+  const StblReader& base_;
+  const char* base_file_;
+  Report* report_ = nullptr;
+  bool added_ = false;
+  std::u16string base_text_, text_;  // reused: no allocation per text
+};
+
+std::u16string units_of(std::string_view text, Encoding encoding) {
+  std::u16string out;
+  const ByteUnits& table = byte_units(encoding);
+  for (unsigned char c : text) out.push_back(static_cast<char16_t>(table[c]));
+  return out;
+}
+
+// The text's units if it is valid UTF-8; else empty, *valid false.
+std::u16string utf8_units(std::string_view text, bool* valid) {
+  const Utf8Count count = count_utf8_units(text);
+  *valid = !count.error;
+  if (!*valid) return u"";
+  std::string bytes(2 * count.units, '\0');
+  size_t written;
+  decode_utf8(text, reinterpret_cast<uint8_t*>(bytes.data()), count.units,
+              &written);
+  std::u16string units(count.units, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    units[i] =
+        static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                              static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+  }
+  return units;
+}
+
+// The byte of UTF-8 text where unit `at` starts.
+size_t utf8_byte_of_unit(std::string_view text, size_t at) {
+  size_t units = 0, i = 0;
+  while (i < text.size() && units < at) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80   ? 1
+                          : lead < 0xE0 ? 2
+                          : lead < 0xF0 ? 3
+                                        : 4;
+    units += length == 4 ? 2 : 1;
+    i += length;
+  }
+  return i;
+}
+
+// Names the keys of the findings and locates them at their pairs in the
+// sources: at a pair of the key whose text, read in any encoding, is the
+// table's (the last such for a translation's text, the first for the
+// base's). False after printing why a source cannot be used.
+bool locate(const std::vector<const char*>& sources, const StblReader& base,
+            std::vector<std::unique_ptr<Report>>& reports,
+            std::deque<std::string>* keys) {
+  std::unordered_map<uint64_t, std::vector<std::pair<Finding*, Report*>>>
+      wanted;
+  for (const auto& report : reports) {
+    for (Finding& f : report->findings) {
+      wanted[f.key_hash].emplace_back(&f, report.get());
+    }
+  }
+  if (wanted.empty()) return true;
+  std::u16string table_text;
+  for (const char* source : sources) {
+    std::unique_ptr<LineTracker> lines;
+    const char* lines_of = nullptr;
+    const SourceScan scan = scan_pairs(source, [&](const Pair& pair,
+                                                   uint64_t key_hash,
+                                                   std::string_view bytes) {
+      const auto it = wanted.find(key_hash);
+      if (it == wanted.end()) return;
+      if (lines_of != bytes.data()) {
+        lines = std::make_unique<LineTracker>(bytes);
+        lines_of = bytes.data();
+      }
+      bool valid_utf8;
+      const std::u16string as_utf8 = utf8_units(pair.text, &valid_utf8);
+      for (auto& [f, report] : it->second) {
+        if (!f->key) {
+          keys->emplace_back(pair.key);
+          f->key = &keys->back();
+        }
+        if (f->about_base && f->path) continue;  // the first match
+        const StblRecord* record = f->about_base ? f->base : f->translation;
+        (f->about_base ? base : report->reader)
+            .utf16_into(*record, &table_text);
+        size_t at_byte;
+        if (valid_utf8 && as_utf8 == table_text) {
+          at_byte = f->at == std::u16string_view::npos
+                        ? 0
+                        : utf8_byte_of_unit(pair.text, f->at);
+        } else if (units_of(pair.text, Encoding::kBytes) == table_text ||
+                   units_of(pair.text, Encoding::kWindows1252) == table_text) {
+          at_byte = f->at == std::u16string_view::npos ? 0 : f->at;
+        } else {
+          continue;
+        }
+        keys->emplace_back(pair.key);  // the matching pair's spelling
+        f->key = &keys->back();
+        f->path = source;
+        const std::string_view where = f->at == std::u16string_view::npos
+                                           ? pair.key
+                                           : pair.text.substr(at_byte);
+        f->where =
+            lines->snippet(static_cast<size_t>(where.data() - bytes.data()));
+      }
+    });
+    if (scan.read_status != ReadStatus::kRead) {
+      std::fprintf(stderr, "stblcheck: cannot read '%s': %s\n", source,
+                   std::strerror(scan.read_error));
+      return false;
+    }
+    if (const auto& error = scan.result.error) {
+      ScanError shown_error = *error;
+      shown_error.key = escaped(error->key);
+      std::string message = scan_error_message(shown_error);
+      message.pop_back();
+      std::fputs(format_diagnostic(source, error->where, Severity::kError,
+                                   message, false)
+                     .c_str(),
+                 stderr);
+      return false;
+    }
+  }
+  return true;
+}
+
+const char* level_name(Level level) {
+  return level == Level::kError ? "error" : "warning";
+}
+
+std::string subject(const Finding& f) {
+  return f.key ? "key " + quoted(escaped(*f.key))
+               : "key hash " + hex(f.key_hash);
+}
+
+std::string summary(const Report& r, uint32_t base_count) {
+  const double percent = base_count ? 100.0 * r.translated / base_count : 100.0;
+  char figure[32];
+  std::snprintf(figure, sizeof figure, "%.1f", percent);
+  auto count = [](uint32_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  return std::string(r.file) + ": " + std::to_string(r.translated) + " of " +
+         std::to_string(base_count) + " texts translated (" + figure + "%); " +
+         std::to_string(r.missing) + " missing, " + std::to_string(r.extra) +
+         " extra; " + count(r.errors, "error") + ", " +
+         count(r.warnings, "warning");
+}
+
+void print_text(const std::vector<std::unique_ptr<Report>>& reports,
+                uint32_t base_count) {
+  const bool colour =
+      isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
+  for (const auto& report : reports) {
+    for (const Finding& f : report->findings) {
+      const std::string message =
+          subject(f) + f.message + " [" + check_name(f.rule) + "]";
+      const Severity severity =
+          f.level == Level::kError ? Severity::kError : Severity::kWarning;
+      if (f.path) {
+        std::fputs(format_diagnostic(f.path, f.where, severity, message, colour)
+                       .c_str(),
+                   stdout);
+      } else {
+        std::printf("%s: %s: %s\n", report->file, level_name(f.level),
+                    message.c_str());
+      }
+    }
+  }
+  for (const auto& report : reports) {
+    std::printf("%s\n", summary(*report, base_count).c_str());
+  }
+}
+
+void print_json(const std::vector<std::unique_ptr<Report>>& reports,
+                const StblReader& base, const char* base_file) {
+  std::string out =
+      "{\n  \"base\": " + json_quoted(base_file) +
+      ",\n  \"base_texts\": " + std::to_string(base.entry_count()) +
+      ",\n  \"translations\": [";
+  const char* separator = "\n";
+  for (const auto& report : reports) {
+    const Report& r = *report;
+    out += separator;
+    separator = ",\n";
+    out += "    {\"file\": " + json_quoted(r.file) +
+           ", \"translated\": " + std::to_string(r.translated) +
+           ", \"missing\": " + std::to_string(r.missing) +
+           ", \"extra\": " + std::to_string(r.extra) +
+           ", \"unchanged\": " + std::to_string(r.unchanged) +
+           ", \"errors\": " + std::to_string(r.errors) +
+           ", \"warnings\": " + std::to_string(r.warnings) +
+           ",\n     \"findings\": [";
+    const char* inner = "\n";
+    for (const Finding& f : r.findings) {
+      out += inner;
+      inner = ",\n";
+      out += "       {\"check\": \"" + std::string(check_name(f.rule)) +
+             "\", \"severity\": \"" + level_name(f.level) +
+             "\", \"key\": " + (f.key ? json_quoted(*f.key) : "null") +
+             ", \"key_hash\": \"" + hex(f.key_hash) +
+             "\", \"message\": " + json_quoted(subject(f) + f.message) +
+             ", \"base_text\": " +
+             (f.base ? json_quoted(base.utf8(*f.base)) : "null") +
+             ", \"translation_text\": " +
+             (f.translation ? json_quoted(r.reader.utf8(*f.translation))
+                            : "null") +
+             ", \"location\": ";
+      if (f.path) {
+        out += "{\"file\": " + json_quoted(f.path) +
+               ", \"line\": " + std::to_string(f.where.line) +
+               ", \"column\": " + std::to_string(f.where.column) + "}}";
+      } else {
+        out += "null}";
+      }
+    }
+    out += r.findings.empty() ? "]}" : "\n     ]}";
+  }
+  out += reports.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  std::fputs(out.c_str(), stdout);
+}
+
+// Opens a table, printing its warnings and, on failure, why.
+bool open_table(const char* file, StblReader* reader) {
+  const bool valid = reader->open(file);
+  for (const StblIssue& warning : reader->warnings()) {
+    std::fprintf(stderr, "stblcheck: %s: warning: offset %zu: %s\n", file,
+                 warning.offset, warning.message.c_str());
+  }
+  if (!valid) {
+    std::fprintf(stderr, "stblcheck: %s: offset %zu: %s\n", file,
+                 reader->error().offset, reader->error().message.c_str());
+  }
+  return valid;
+}
+
+}  // namespace
+
+CheckStatus run_check(int argc, const char* const* argv) {
+  Options options;
+  std::string why;
+  switch (parse(argc, argv, &options, &why)) {
+    case Parsed::kHelp:
+      std::printf("%s%s", kUsage, kHelp);
+      return CheckStatus::kClean;
+    case Parsed::kVersion:
+      std::printf("stblcheck " STBLC_VERSION "\n");
+      return CheckStatus::kClean;
+    case Parsed::kBad:
+      std::fprintf(stderr, "stblcheck: %s\n%s", why.c_str(), kUsage);
+      return CheckStatus::kCannotRun;
+    case Parsed::kRun:
+      break;
+  }
+  const char* base_file = options.tables.front();
+  StblReader base;
+  if (!open_table(base_file, &base)) return CheckStatus::kCannotRun;
+  std::vector<std::unique_ptr<Report>> reports;
+  for (size_t i = 1; i < options.tables.size(); ++i) {
+    auto report = std::make_unique<Report>();
+    report->file = options.tables[i];
+    if (!open_table(report->file, &report->reader)) {
+      return CheckStatus::kCannotRun;
+    }
+    reports.push_back(std::move(report));
+  }
+  Checker checker(options, base, base_file);
+  for (auto& report : reports) checker.check(report.get());
+  std::deque<std::string> keys;  // the findings point into it
+  if (!options.sources.empty() &&
+      !locate(options.sources, base, reports, &keys)) {
+    return CheckStatus::kCannotRun;
+  }
+  if (options.json) {
+    print_json(reports, base, base_file);
+  } else {
+    print_text(reports, base.entry_count());
+  }
+  for (const auto& report : reports) {
+    if (report->errors) return CheckStatus::kErrors;
+  }
+  return CheckStatus::kClean;
+}
+
+}  // namespace stblc
