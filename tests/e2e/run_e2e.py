@@ -7,8 +7,8 @@ output file's bytes exactly. Expected files are computed by an independent
 model of the STBL format below, not by stblc itself. After every run the
 directory must hold no temporary file.
 
-usage: run_e2e.py STBLC --stbldump STBLDUMP --version-string X.Y.Z
-                  [--sanitized] [-k NAME]
+usage: run_e2e.py STBLC --stbldump STBLDUMP --stblcheck STBLCHECK
+                  --version-string X.Y.Z [--sanitized] [-k NAME]
 """
 
 import argparse
@@ -25,13 +25,14 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from stbl_model import stbl  # noqa: E402
+from stbl_model import hash_key, stbl  # noqa: E402
 
 FIXTURES = os.path.join(HERE, "fixtures")
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
 
 USAGE = b"usage: stblc a.txt [b.txt] -o out.stbl\n"
-KEEP = object()  # the output must still hold what it held before the run
+KEEP = object()
+STBLCHECK = None  # set from the command line  # the output must still hold what it held before the run
 
 
 EMPTY_TABLE = bytes.fromhex("5354424C02") + b"\0" * 12
@@ -624,6 +625,169 @@ case("stbldump on a missing file", ["none.stbl"], program="stbldump",
             b"No such file or directory\n")
 
 
+# stblcheck on the bundled base and German translation, which carry one
+# of each problem. The tables are the model's.
+CHECK_EN = [(b"menu.title", b"Main Menu"),
+            (b"inventory.count", b"You carry %d items"),
+            (b"dialog.greeting", b"Welcome back, {name}!"),
+            (b"hint.warning", b"<b>Warning:</b> the bridge is out"),
+            (b"label.score", b"Score: "),
+            (b"menu.quit", b"Quit"),
+            (b"menu.ok", b"OK")]
+CHECK_DE = [(b"menu.title", "Hauptmenü".encode()),
+            (b"inventory.count", "Du trägst %s Gegenstände".encode()),
+            (b"dialog.greeting", "Willkommen zurück, {nmae}!".encode()),
+            (b"hint.warning",
+             "<b>Warnung: die Brücke ist zerstört".encode()),
+            (b"label.score", b"Punkte:"),
+            (b"menu.ok", b"OK"),
+            (b"menu.load", b"Laden")]
+CHECK_FILES = {"en.stbl": stbl(CHECK_EN), "de.stbl": stbl(CHECK_DE, "utf-8"),
+               "en.txt": example("check/en.txt"),
+               "de.txt": example("check/de.txt")}
+assert all(b"<KEY>%s</KEY><STR>%s</STR>\n" % pair in CHECK_FILES["en.txt"]
+           for pair in CHECK_EN)
+assert all(b"<KEY>%s</KEY><STR>%s</STR>\n" % pair in CHECK_FILES["de.txt"]
+           for pair in CHECK_DE)
+
+
+def h(key):
+    return b"%016X" % hash_key(key)
+
+
+CHECK_SUMMARY = (b"de.stbl: 6 of 7 texts translated (85.7%); 1 missing, "
+                 b"1 extra; 2 errors, 5 warnings\n")
+case("stblcheck without sources names hashes", ["en.stbl", "de.stbl"],
+     program="stblcheck", files=CHECK_FILES, status=1,
+     stdout=b"de.stbl: error: key hash " + h(b"inventory.count") +
+            b": placeholder '%s' is of another type than the base's '%d' "
+            b"[placeholders]\n"
+            b"de.stbl: error: key hash " + h(b"dialog.greeting") +
+            b": placeholder '{nmae}' is not in the base text [placeholders]\n"
+            b"de.stbl: warning: key hash " + h(b"dialog.greeting") +
+            b": the base's placeholder '{name}' is missing [placeholders]\n"
+            b"de.stbl: warning: key hash " + h(b"hint.warning") +
+            b": markup differs from the base: '</b>' is missing [markup]\n"
+            b"de.stbl: warning: key hash " + h(b"label.score") +
+            b": the base ends with white space, the translation does not "
+            b"[whitespace]\n"
+            b"de.stbl: warning: key hash " + h(b"menu.quit") +
+            b" is missing from 'de.stbl' [missing]\n"
+            b"de.stbl: warning: key hash " + h(b"menu.load") +
+            b" is not in the base 'en.stbl' [extra]\n" + CHECK_SUMMARY)
+CHECK_LOCATED = (
+    "de.txt:2:43: error: key 'inventory.count': placeholder '%s' is of "
+    "another type than the base's '%d' [placeholders]\n"
+    "  <KEY>inventory.count</KEY><STR>Du trägst %s Gegenstände</STR>\n"
+    "                                           ^\n"
+    "de.txt:3:52: error: key 'dialog.greeting': placeholder '{nmae}' is not "
+    "in the base text [placeholders]\n"
+    "  <KEY>dialog.greeting</KEY><STR>Willkommen zurück, {nmae}!</STR>\n"
+    "                                                    ^\n"
+    "de.txt:3:32: warning: key 'dialog.greeting': the base's placeholder "
+    "'{name}' is missing [placeholders]\n"
+    "  <KEY>dialog.greeting</KEY><STR>Willkommen zurück, {nmae}!</STR>\n"
+    "                                 ^\n"
+    "de.txt:4:29: warning: key 'hint.warning': markup differs from the "
+    "base: '</b>' is missing [markup]\n"
+    "  <KEY>hint.warning</KEY><STR><b>Warnung: die Brücke ist zerstört"
+    "</STR>\n"
+    "                              ^\n"
+    "de.txt:5:35: warning: key 'label.score': the base ends with white "
+    "space, the translation does not [whitespace]\n"
+    "  <KEY>label.score</KEY><STR>Punkte:</STR>\n"
+    "                                    ^\n"
+    "en.txt:6:6: warning: key 'menu.quit' is missing from 'de.stbl' "
+    "[missing]\n"
+    "  <KEY>menu.quit</KEY><STR>Quit</STR>\n"
+    "       ^\n"
+    "de.txt:7:6: warning: key 'menu.load' is not in the base 'en.stbl' "
+    "[extra]\n"
+    "  <KEY>menu.load</KEY><STR>Laden</STR>\n"
+    "       ^\n").encode()
+case("stblcheck locates findings at their pairs",
+     ["en.stbl", "de.stbl", "--keys", "en.txt", "de.txt"],
+     program="stblcheck", files=CHECK_FILES, status=1,
+     stdout=CHECK_LOCATED + CHECK_SUMMARY)
+case("stblcheck: severities in the order given; no error, status 0",
+     ["--warning=all", "--ignore=whitespace,missing,extra,unchanged",
+      "--error=markup",
+      "--ignore=markup", "en.stbl", "de.stbl"],
+     program="stblcheck", files=CHECK_FILES,
+     stdout=b"de.stbl: warning: key hash " + h(b"inventory.count") +
+            b": placeholder '%s' is of another type than the base's '%d' "
+            b"[placeholders]\n"
+            b"de.stbl: warning: key hash " + h(b"dialog.greeting") +
+            b": placeholder '{nmae}' is not in the base text [placeholders]\n"
+            b"de.stbl: warning: key hash " + h(b"dialog.greeting") +
+            b": the base's placeholder '{name}' is missing [placeholders]\n"
+            b"de.stbl: 6 of 7 texts translated (85.7%); 1 missing, 1 extra; "
+            b"0 errors, 3 warnings\n")
+case("stblcheck counts unchanged texts when asked",
+     ["--ignore=all", "--warning=unchanged", "en.stbl", "de.stbl", "en.stbl"],
+     program="stblcheck", files=CHECK_FILES,
+     stdout=b"de.stbl: warning: key hash " + h(b"menu.ok") +
+            b": the text is the base text itself [unchanged]\n"
+            b"en.stbl: warning: key hash " + h(b"menu.title") +
+            b": the text is the base text itself [unchanged]\n"
+            + b"".join(b"en.stbl: warning: key hash " + h(k) +
+                       b": the text is the base text itself [unchanged]\n"
+                       for k, _ in CHECK_EN[1:]) +
+            b"de.stbl: 6 of 7 texts translated (85.7%); 1 missing, 1 extra; "
+            b"0 errors, 1 warning\n"
+            b"en.stbl: 7 of 7 texts translated (100.0%); 0 missing, 0 extra; "
+            b"0 errors, 7 warnings\n")
+CHECK_JSON_FINDING = (
+    '       {"check": "missing", "severity": "warning", "key": "menu.quit", '
+    '"key_hash": "%s", "message": "key \'menu.quit\' is missing from '
+    '\'de.stbl\'", "base_text": "Quit", "translation_text": null, '
+    '"location": {"file": "en.txt", "line": 6, "column": 6}}'
+    % h(b"menu.quit").decode())
+case("stblcheck as JSON",
+     ["--json", "--ignore=all", "--warning=missing", "en.stbl", "de.stbl",
+      "--keys", "en.txt", "de.txt"],
+     program="stblcheck", files=CHECK_FILES,
+     stdout=('{\n  "base": "en.stbl",\n  "base_texts": 7,\n'
+             '  "translations": [\n'
+             '    {"file": "de.stbl", "translated": 6, "missing": 1, '
+             '"extra": 1, "unchanged": 1, "errors": 0, "warnings": 1,\n'
+             '     "findings": [\n' + CHECK_JSON_FINDING +
+             '\n     ]}\n  ]\n}\n').encode())
+case("stblcheck on a translation that has every key, unchanged",
+     ["en.stbl", "same.stbl"], program="stblcheck",
+     files={"en.stbl": stbl(CHECK_EN), "same.stbl": stbl(CHECK_EN)},
+     stdout=b"same.stbl: 7 of 7 texts translated (100.0%); 0 missing, "
+            b"0 extra; 0 errors, 0 warnings\n")
+for name, data, why in (
+        ("cut", stbl(CHECK_DE, "utf-8")[:40],
+         b"offset 7: entry count 7 needs at least 101 bytes, the file has "
+         b"40"),
+        ("not STBL", b"<KEY>a</KEY><STR>b</STR>\n",
+         b"offset 0: not an STBL file: the magic is not \"STBL\"")):
+    case("stblcheck on a %s table: status 2" % name, ["en.stbl", "x.stbl"],
+         program="stblcheck", files={"en.stbl": stbl(CHECK_EN),
+                                     "x.stbl": data},
+         status=2, stderr=b"stblcheck: x.stbl: " + why + b"\n")
+CHECK_USAGE = (b"usage: stblcheck [--json] [--error=CHECKS] [--warning=CHECKS] "
+               b"[--ignore=CHECKS] BASE TRANSLATION... [--keys SOURCE...]\n")
+for argv, why in ((["en.stbl"], b"no TRANSLATION given"),
+                  ([], b"no BASE given"),
+                  (["--error=typos", "en.stbl", "de.stbl"],
+                   b"unknown check 'typos'; known: missing, extra, "
+                   b"placeholders, markup, whitespace, unchanged, all"),
+                  (["--fast", "en.stbl", "de.stbl"],
+                   b"unknown option '--fast'"),
+                  (["en.stbl", "de.stbl", "--keys"],
+                   b"--keys needs at least one SOURCE")):
+    case("stblcheck with a malformed call: " + " ".join(argv), argv,
+         program="stblcheck", files=CHECK_FILES, status=2,
+         stderr=b"stblcheck: " + why + b"\n" + CHECK_USAGE)
+case("stblcheck with a missing key source", ["en.stbl", "de.stbl", "--keys",
+                                             "none.txt"],
+     program="stblcheck", files=CHECK_FILES, status=2,
+     stderr=b"stblcheck: cannot read 'none.txt': No such file or directory\n")
+
+
 # --- Running ----------------------------------------------------------------
 
 def temp_files(d):
@@ -660,7 +824,8 @@ def run_case(stblc, stbldump, c, sanitized, valgrind=False):
             if c["limit_memory"]:
                 resource.setrlimit(resource.RLIMIT_AS, (c["limit_memory"],) * 2)
 
-        program = stblc if c["program"] == "stblc" else stbldump
+        program = {"stblc": stblc, "stbldump": stbldump,
+                   "stblcheck": STBLCHECK}[c["program"]]
         argv = [c["program"]] + c["args"]
         env = None
         if valgrind:
@@ -843,6 +1008,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("stblc")
     parser.add_argument("--stbldump", required=True)
+    parser.add_argument("--stblcheck", required=True)
     parser.add_argument("--version-string", required=True)
     parser.add_argument("--sanitized", action="store_true")
     parser.add_argument("--valgrind", action="store_true",
@@ -859,6 +1025,10 @@ def main():
          stdout=b"stbldump %s\n" % args.version_string.encode())
 
     stbldump = os.path.abspath(args.stbldump)
+    global STBLCHECK
+    STBLCHECK = os.path.abspath(args.stblcheck)
+    case("stblcheck --version", ["--version"], program="stblcheck",
+         stdout=b"stblcheck %s\n" % args.version_string.encode())
     runs = [(c["name"],
              lambda c=c: run_case(stblc, stbldump, c, args.sanitized,
                                   args.valgrind))
