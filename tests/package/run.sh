@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, then configures and builds the
 # example consumer against it: the CMake package, stblc_add_table() and the
-# reader library must work from an install, and the table must be compiled
-# again when a source changes.
+# reader library must work from an install, stblc_add_check()'s test must
+# pass, and the table must be compiled again when a source changes.
 # usage: run.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -45,6 +45,12 @@ for generator in "${generators[@]}"; do
     exit 1
   fi
 
+  # stblc_add_check(): the German table checked against the English one.
+  if ! (cd "$work/consumer" && ctest --output-on-failure >"$work/ctest.log" 2>&1); then
+    echo "FAIL ($generator): the consumer's check failed"; cat "$work/ctest.log"
+    exit 1
+  fi
+
   # A changed source makes the next build compile the table again.
   sleep 1  # a newer modification time than the table's
   printf '<KEY>menu.title</KEY><STR>Changed</STR>\n' >> "$work/examples/dialog.txt"
@@ -52,7 +58,8 @@ for generator in "${generators[@]}"; do
   check menu.title "Changed"
 done
 
-for f in bin/stblc bin/stbldump share/man/man1/stblc.1 share/man/man1/stbldump.1 \
+for f in bin/stblc bin/stbldump bin/stblcheck share/man/man1/stblc.1 \
+         share/man/man1/stbldump.1 share/man/man1/stblcheck.1 \
          include/stblc/stbl_reader.h include/stblc/stbl_format.h; do
   [ -e "$work/prefix/$f" ] || { echo "FAIL: $f not installed"; exit 1; }
 done
