@@ -176,6 +176,59 @@ def bench_encodings(stblc, sizes, work, runs, file=sys.stdout):
             os.remove(path)
 
 
+def bench_check(stblc, stblcheck, sizes, work, runs, file=sys.stdout):
+    """stblcheck on a translation against its base, timed in the same
+    alternating rounds as stblc compiling that translation, without and
+    with --keys given both sources."""
+    print("\n| entries | stblc s | stblcheck s | with --keys s "
+          "| stblcheck / stblc | with --keys / stblc |", file=file)
+    print("|---:|---:|---:|---:|---:|---:|", file=file)
+    os.makedirs(work, exist_ok=True)
+    for n in sizes:
+        # One text in ten has a placeholder. The translation: every text
+        # changed, one key in a hundred left out, one placeholder in a
+        # thousand retyped.
+        entries = [(k, t + b" (%d)" if i % 10 == 0 else t) for i, (k, t)
+                   in enumerate(generate.pairs(n, "distinct"))]
+        translated = [(k, t.upper().replace(b"%D", b"%s" if i % 1000 == 0
+                                            else b"%d"))
+                      for i, (k, t) in enumerate(entries) if i % 100 != 1]
+        paths = {}
+        for name, pairs in (("en", entries), ("de", translated)):
+            paths[name] = os.path.join(work, name + ".txt")
+            with open(paths[name], "wb") as f:
+                for source in generate.source_files(pairs, "distinct"):
+                    f.write(source)
+            table = os.path.join(work, name + ".stbl")
+            if measure([stblc, paths[name], "-o", table], work)[3] != 0:
+                sys.exit("stblc failed on the %s source" % name)
+            paths[name + ".stbl"] = table
+        compile_de = [stblc, paths["de"], "-o",
+                      os.path.join(work, "de2.stbl")]
+        check = [stblcheck, paths["en.stbl"], paths["de.stbl"]]
+        commands = {"stblc": compile_de, "check": check,
+                    "keys": check + ["--keys", paths["en"], paths["de"]]}
+        if measure(check, work)[3] != 1:  # the added %d is an error
+            sys.exit("stblcheck did not find the changed placeholders")
+        samples = {name: [] for name in commands}
+        order = list(commands)
+        for _ in range(runs):
+            for name in order:
+                samples[name].append(measure(commands[name], work)[0])
+            order.reverse()
+
+        def ratio(name):
+            return median(a / b for a, b in
+                          zip(samples[name], samples["stblc"]))
+        print("| {:,} | {:.3f} | {:.3f} | {:.3f} | {:.2f} | {:.2f} |".format(
+            n, median(samples["stblc"]), median(samples["check"]),
+            median(samples["keys"]), ratio("check"), ratio("keys")),
+            file=file)
+        for path in paths.values():
+            os.remove(path)
+        os.remove(compile_de[-1])
+
+
 def print_table(rows, with_msgfmt, file=sys.stdout):
     head = ("| entries | variant | source MB | stblc s | stblc CPU s | MB/s "
             "| stblc RSS MiB | RSS / source | stblc / distinct | floor s "
@@ -286,6 +339,8 @@ def main():
     parser.add_argument("--no-msgfmt", action="store_true")
     parser.add_argument("--no-shapes", action="store_true")
     parser.add_argument("--no-encodings", action="store_true")
+    parser.add_argument("--stblcheck",
+                        help="also time stblcheck against stblc")
     parser.add_argument("--work", default="/tmp/stblc-bench")
     parser.add_argument("--plot", help="write the log-log plot here (PNG)")
     parser.add_argument("--markdown", help="also write the tables here")
@@ -318,6 +373,10 @@ def main():
     if not args.no_encodings:
         bench_encodings(stblc, [int(s) for s in args.sizes.split(",")],
                         args.work, args.runs)
+    if args.stblcheck:
+        bench_check(stblc, os.path.abspath(args.stblcheck),
+                    [int(s) for s in args.sizes.split(",")],
+                    os.path.join(args.work, "check"), args.runs)
     if not args.no_shapes:
         bench_shapes(stblc, args.work, 10000000, args.runs)
     if args.markdown:

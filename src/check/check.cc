@@ -8,8 +8,10 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -261,8 +263,13 @@ class Checker {
   void check(Report* report) {
     report_ = report;
     const StblReader& translation = report->reader;
+    // Which of the translation's records a base key found: the rest are
+    // extra, without looking each up in the base again.
+    const std::span<const StblRecord> records = translation.records();
+    std::vector<bool> matched(records.size());
     for (const StblRecord& b : base_.records()) {
       const StblRecord* t = translation.find(b.key_hash);
+      if (t) matched[static_cast<size_t>(t - records.data())] = true;
       if (!t) {
         ++report->missing;
         add(Rule::kMissing, b.key_hash, true,
@@ -272,8 +279,9 @@ class Checker {
       ++report->translated;
       compare(b, *t);
     }
-    for (const StblRecord& t : translation.records()) {
-      if (base_.find(t.key_hash)) continue;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (matched[i]) continue;
+      const StblRecord& t = records[i];
       ++report->extra;
       add(Rule::kExtra, t.key_hash, false,
           " is not in the base " + quoted(base_file_), nullptr, &t);
@@ -607,9 +615,9 @@ void print_json(const std::vector<std::unique_ptr<Report>>& reports,
   std::fputs(out.c_str(), stdout);
 }
 
-// Opens a table, printing its warnings and, on failure, why.
-bool open_table(const char* file, StblReader* reader) {
-  const bool valid = reader->open(file);
+// Prints an opened table's warnings and, on failure, why.
+bool show_opened(const char* file, const StblReader& table, bool valid) {
+  const StblReader* reader = &table;
   for (const StblIssue& warning : reader->warnings()) {
     std::fprintf(stderr, "stblcheck: %s: warning: offset %zu: %s\n", file,
                  warning.offset, warning.message.c_str());
@@ -641,15 +649,25 @@ CheckStatus run_check(int argc, const char* const* argv) {
   }
   const char* base_file = options.tables.front();
   StblReader base;
-  if (!open_table(base_file, &base)) return CheckStatus::kCannotRun;
   std::vector<std::unique_ptr<Report>> reports;
   for (size_t i = 1; i < options.tables.size(); ++i) {
-    auto report = std::make_unique<Report>();
-    report->file = options.tables[i];
-    if (!open_table(report->file, &report->reader)) {
+    reports.push_back(std::make_unique<Report>());
+    reports.back()->file = options.tables[i];
+  }
+  // Validating a table and indexing it takes a pass over it: the base is
+  // read on a second thread meanwhile.
+  bool base_valid = false;
+  std::thread base_reader([&] { base_valid = base.open(base_file); });
+  std::vector<char> valid;
+  for (auto& report : reports)
+    valid.push_back(report->reader.open(report->file));
+  base_reader.join();
+  // Told in the order given, up to the first that cannot be used.
+  if (!show_opened(base_file, base, base_valid)) return CheckStatus::kCannotRun;
+  for (size_t i = 0; i < reports.size(); ++i) {
+    if (!show_opened(reports[i]->file, reports[i]->reader, valid[i])) {
       return CheckStatus::kCannotRun;
     }
-    reports.push_back(std::move(report));
   }
   Checker checker(options, base, base_file);
   for (auto& report : reports) checker.check(report.get());
