@@ -267,7 +267,13 @@ class Checker {
     // extra, without looking each up in the base again.
     const std::span<const StblRecord> records = translation.records();
     std::vector<bool> matched(records.size());
-    for (const StblRecord& b : base_.records()) {
+    const std::span<const StblRecord> base_records = base_.records();
+    constexpr size_t kAhead = 16;  // lookups whose memory is on its way
+    for (size_t i = 0; i < base_records.size(); ++i) {
+      if (i + kAhead < base_records.size()) {
+        translation.prefetch(base_records[i + kAhead].key_hash);
+      }
+      const StblRecord& b = base_records[i];
       const StblRecord* t = translation.find(b.key_hash);
       if (t) matched[static_cast<size_t>(t - records.data())] = true;
       if (!t) {

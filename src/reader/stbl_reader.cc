@@ -92,9 +92,10 @@ bool StblReader::Impl::validate() {
 
   size_t offset = stbl::kHeaderSize;
   for (uint32_t i = 0; i < count; ++i) {
-    const std::string which = "record " + number(i) + ": ";
+    // Named only on failure: a string per record costs more than the rest.
+    const auto which = [i] { return "record " + number(i) + ": "; };
     if (size - offset < stbl::kRecordHeaderSize) {
-      return fail(offset, which + "its head runs past the end of the file");
+      return fail(offset, which() + "its head runs past the end of the file");
     }
     const uint64_t key_hash =
         get_u64le(data + offset + stbl::kRecordKeyHashOffset);
@@ -103,13 +104,13 @@ bool StblReader::Impl::validate() {
     const size_t units_offset = offset + stbl::kRecordUnitsOffset;
     if ((size - units_offset) / stbl::kUnitSize < length) {
       return fail(offset + stbl::kRecordLengthOffset,
-                  which + "length " + number(length) + " (" +
+                  which() + "length " + number(length) + " (" +
                       number(uint64_t{length} * stbl::kUnitSize) +
                       " bytes) runs past the end of the file");
     }
     const uint32_t earlier = index.find(key_hash, hash_at_fn());
     if (earlier != HashIndex<>::kAbsent) {
-      return fail(offset, which + "key hash 0x" + hex(key_hash) +
+      return fail(offset, which() + "key hash 0x" + hex(key_hash) +
                               " appears again (first in record " +
                               number(earlier) + ")");
     }
@@ -166,6 +167,10 @@ std::span<const StblRecord> StblReader::records() const {
 const StblRecord* StblReader::find(uint64_t key_hash) const {
   const uint32_t position = impl_->index.find(key_hash, impl_->hash_at_fn());
   return position == HashIndex<>::kAbsent ? nullptr : &impl_->records[position];
+}
+
+void StblReader::prefetch(uint64_t key_hash) const {
+  impl_->index.prefetch(key_hash);
 }
 
 const StblRecord* StblReader::find_key(std::string_view key) const {

@@ -64,6 +64,9 @@ class StblReader {
   // letters find the same text) or of a key hash; null if there is none.
   const StblRecord* find_key(std::string_view key) const;
   const StblRecord* find(uint64_t key_hash) const;
+  // A hint that find(key_hash) comes soon: its memory starts loading. For
+  // many lookups in a row, given some lookups ahead.
+  void prefetch(uint64_t key_hash) const;
 
   // The record's text as UTF-16 units, and as UTF-8: surrogate pairs are
   // combined, an unpaired surrogate becomes U+FFFD.
