@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,12 +246,17 @@ std::string markup_difference(std::u16string_view base,
   for (const std::u16string& tag : find_markup(base)) ++count[tag];
   for (const std::u16string& tag : find_markup(translation)) --count[tag];
   std::string out;
+  size_t differing = 0;
   for (const auto& [tag, n] : count) {
     if (n == 0) continue;
+    if (++differing > 10) continue;  // the message stays one readable line
     if (!out.empty()) out += ", ";
     out += quoted(shown(tag)) + (n > 0 ? " is missing" : " is added");
     const int times = n > 0 ? n : -n;
     if (times > 1) out += " (" + std::to_string(times) + " times)";
+  }
+  if (differing > 10) {
+    out += " and " + std::to_string(differing - 10) + " more tags";
   }
   return out;
 }
@@ -311,7 +317,13 @@ class Checker {
       return;
     }
     if (base.find_first_of(u"%{") != std::u16string_view::npos) {
-      for (const PlaceholderDifference& d : compare_placeholders(base, text)) {
+      const std::vector<PlaceholderDifference> differences =
+          compare_placeholders(base, text);
+      // A text with thousands of differences gets a few findings and one
+      // for the rest, so that the report and locating it stay small.
+      constexpr size_t kShown = 20;
+      for (size_t i = 0; i < std::min(differences.size(), kShown); ++i) {
+        const PlaceholderDifference& d = differences[i];
         switch (d.change) {
           case PlaceholderChange::kAdded:
             add_here(Rule::kPlaceholderAdded,
@@ -337,6 +349,22 @@ class Checker {
                      "placeholders");
             break;
         }
+      }
+      for (size_t i = kShown; i < differences.size(); ++i) {
+        if (differences[i].change == PlaceholderChange::kDropped) continue;
+        add_here(Rule::kPlaceholderAdded,
+                 ": " + std::to_string(differences.size() - kShown) +
+                     " more placeholders differ from the base's");
+        break;
+      }
+      if (differences.size() > kShown &&
+          std::all_of(differences.begin() + kShown, differences.end(),
+                      [](const PlaceholderDifference& d) {
+                        return d.change == PlaceholderChange::kDropped;
+                      })) {
+        add_here(Rule::kPlaceholderDropped,
+                 ": " + std::to_string(differences.size() - kShown) +
+                     " more of the base's placeholders are missing");
       }
     }
     if (base.find(u'<') != std::u16string_view::npos ||
@@ -473,8 +501,15 @@ bool locate(const std::vector<const char*>& sources, const StblReader& base,
         lines = std::make_unique<LineTracker>(bytes);
         lines_of = bytes.data();
       }
+      // The pair's text read each way, once; the findings of one table
+      // text are next to each other, so its comparison is kept for them.
       bool valid_utf8;
       const std::u16string as_utf8 = utf8_units(pair.text, &valid_utf8);
+      const std::u16string as_bytes = units_of(pair.text, Encoding::kBytes);
+      const std::u16string as_1252 =
+          units_of(pair.text, Encoding::kWindows1252);
+      const StblRecord* compared = nullptr;
+      enum { kNoMatch, kUtf8, kOnePerByte } match = kNoMatch;
       for (auto& [f, report] : it->second) {
         if (!f->key) {
           keys->emplace_back(pair.key);
@@ -482,18 +517,20 @@ bool locate(const std::vector<const char*>& sources, const StblReader& base,
         }
         if (f->about_base && f->path) continue;  // the first match
         const StblRecord* record = f->about_base ? f->base : f->translation;
-        (f->about_base ? base : report->reader)
-            .utf16_into(*record, &table_text);
-        size_t at_byte;
-        if (valid_utf8 && as_utf8 == table_text) {
-          at_byte = f->at == std::u16string_view::npos
-                        ? 0
-                        : utf8_byte_of_unit(pair.text, f->at);
-        } else if (units_of(pair.text, Encoding::kBytes) == table_text ||
-                   units_of(pair.text, Encoding::kWindows1252) == table_text) {
-          at_byte = f->at == std::u16string_view::npos ? 0 : f->at;
-        } else {
-          continue;
+        if (record != compared) {
+          compared = record;
+          (f->about_base ? base : report->reader)
+              .utf16_into(*record, &table_text);
+          match = valid_utf8 && as_utf8 == table_text ? kUtf8
+                  : as_bytes == table_text || as_1252 == table_text
+                      ? kOnePerByte
+                      : kNoMatch;
+        }
+        if (match == kNoMatch) continue;
+        size_t at_byte = 0;
+        if (f->at != std::u16string_view::npos) {
+          at_byte =
+              match == kUtf8 ? utf8_byte_of_unit(pair.text, f->at) : f->at;
         }
         keys->emplace_back(pair.key);  // the matching pair's spelling
         f->key = &keys->back();
