@@ -177,6 +177,10 @@ const StblRecord* StblReader::find_key(std::string_view key) const {
   return find(hash_key(key));
 }
 
+StblUnits StblReader::units(const StblRecord& record) const {
+  return {impl_->bytes.data() + record.units_offset, record.length};
+}
+
 std::u16string StblReader::utf16(const StblRecord& record) const {
   std::u16string units;
   utf16_into(record, &units);

@@ -2,8 +2,9 @@
 // gives its entries in file order, lookup by key or by key hash in O(1) on
 // average, and each text as UTF-16 units or as UTF-8.
 //
-// Texts are not copied: the reader keeps the file's bytes (mapped, or read
-// once) and an index of where each record lies.
+// The reader keeps the file's bytes (mapped, or read once) and an index of
+// where each record lies. units() gives a text without copying it;
+// utf16(), utf16_into() and utf8() copy or convert it.
 //
 // Failures are values: open() and parse() return false and error() names
 // the byte offset and what was wrong. A flaw that does not stop the file
@@ -29,6 +30,17 @@ struct StblRecord {
   uint64_t key_hash;
   uint32_t length;      // UTF-16 units
   size_t units_offset;  // where the units start in the file
+};
+
+// A record's text as the file holds it, not copied: `length` UTF-16 units,
+// little-endian, at `bytes` (which may be unaligned), valid while the
+// reader lives.
+struct StblUnits {
+  const uint8_t* bytes;
+  uint32_t length;
+  char16_t operator[](size_t i) const {
+    return static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
 };
 
 // A problem at a byte offset of the file.
@@ -70,6 +82,7 @@ class StblReader {
 
   // The record's text as UTF-16 units, and as UTF-8: surrogate pairs are
   // combined, an unpaired surrogate becomes U+FFFD.
+  StblUnits units(const StblRecord& record) const;
   std::u16string utf16(const StblRecord& record) const;
   std::string utf8(const StblRecord& record) const;
   // utf16() into a string the caller reuses, which keeps its capacity.

@@ -1,0 +1,121 @@
+/* stbl.h: reading STBL string tables from C (C99) and any language that
+ * calls C (C#, Rust, Python, ...). Link with -lstbl (libstbl.so.1, or the
+ * static libstbl.a with a C++ runtime).
+ *
+ * A table is opened from a path or from a caller's buffer, validated whole
+ * once, and indexed; lookups by key or key hash then take constant time on
+ * average. Texts are given without copying, as the table's own UTF-16
+ * units, or converted into a caller's buffer as UTF-8 or UTF-16.
+ *
+ * Every function that can fail returns a stbl_status; a failure to open a
+ * table fills a stbl_error with the byte offset and the reason. Nothing
+ * here keeps global state: tables and catalogs may be used from several
+ * threads at once as long as none is being opened or freed meanwhile.
+ */
+#ifndef STBL_H_
+#define STBL_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The version of this interface: raised when a function or type changes
+ * incompatibly (and the library's soname with it). */
+#define STBL_API_VERSION 1
+
+typedef enum stbl_status {
+  STBL_OK = 0,
+  STBL_NOT_FOUND = 1, /* no such key, or no such entry */
+  STBL_INVALID = 2,   /* the file or buffer is not a sound STBL table */
+  STBL_IO_ERROR = 3,  /* the file cannot be opened or read */
+  STBL_BAD_ARGUMENT = 4,
+  STBL_NO_MEMORY = 5
+} stbl_status;
+
+/* Why a table could not be opened: the byte offset (0 when the file could
+ * not be read at all) and the reason, as one line of text. */
+typedef struct stbl_error {
+  size_t offset;
+  char message[256];
+} stbl_error;
+
+/* A text as the table holds it: `length` UTF-16 code units, little-endian,
+ * at `units` (2 * length bytes, inside the table's memory, valid until the
+ * table is closed). The pointer may be unaligned: read unit i portably as
+ *   (uint16_t)(units[2 * i] | units[2 * i + 1] << 8)
+ * never through a uint16_t pointer. */
+typedef struct stbl_text {
+  const unsigned char* units;
+  uint32_t length;
+} stbl_text;
+
+typedef struct stbl_table stbl_table;
+typedef struct stbl_catalog stbl_catalog;
+
+/* The library's version, "X.Y.Z", and the STBL_API_VERSION it was built
+ * with. */
+const char* stbl_version(void);
+int stbl_api_version(void);
+
+/* Opens the table at path (any readable file), or the `size` bytes at
+ * `bytes`, which the caller keeps alive and unchanged until
+ * stbl_table_close(). On failure *table is NULL and *error (when not NULL)
+ * says why. */
+stbl_status stbl_table_open(const char* path, stbl_table** table,
+                            stbl_error* error);
+stbl_status stbl_table_open_buffer(const void* bytes, size_t size,
+                                   stbl_table** table, stbl_error* error);
+void stbl_table_close(stbl_table* table); /* NULL is fine */
+
+uint32_t stbl_table_entry_count(const stbl_table* table);
+
+/* The 64-bit hash of a key's bytes, as the tables store it: ASCII capitals
+ * and small letters hash alike. */
+uint64_t stbl_hash_key(const char* key, size_t key_size);
+
+/* The text of a key (key_size bytes at key, no terminator needed), or of a
+ * key hash. */
+stbl_status stbl_table_find(const stbl_table* table, const char* key,
+                            size_t key_size, stbl_text* text);
+stbl_status stbl_table_find_hash(const stbl_table* table, uint64_t key_hash,
+                                 stbl_text* text);
+
+/* Entry `index` (0 to entry count - 1) in file order: its key hash and
+ * text. */
+stbl_status stbl_table_entry(const stbl_table* table, uint32_t index,
+                             uint64_t* key_hash, stbl_text* text);
+
+/* The text converted into buffer (`capacity` bytes, or UTF-16 units), with
+ * a terminating zero, as snprintf does: returns the size the whole text
+ * needs without the terminator; when that is not less than capacity, the
+ * text is cut at a whole code point and still terminated (capacity 0:
+ * nothing is written). An unpaired surrogate becomes U+FFFD in UTF-8; the
+ * UTF-16 units are copied as they are, in the machine's byte order. */
+size_t stbl_text_utf8(stbl_text text, char* buffer, size_t capacity);
+size_t stbl_text_utf16(stbl_text text, uint16_t* buffer, size_t capacity);
+
+/* A catalog: tables in order of preference (for example de_AT, de, en). A
+ * lookup returns the text of the first table that has the key, and that
+ * table's position in the catalog, so that texts that fell back can be
+ * logged. The catalog borrows its tables: close them after freeing it. */
+stbl_status stbl_catalog_create(stbl_catalog** catalog);
+void stbl_catalog_free(stbl_catalog* catalog); /* NULL is fine */
+stbl_status stbl_catalog_add(stbl_catalog* catalog, const stbl_table* table);
+size_t stbl_catalog_size(const stbl_catalog* catalog);
+/* STBL_NOT_FOUND when no table has the key; *table_index (when not NULL)
+ * is set to the position of the table the text came from. */
+stbl_status stbl_catalog_find(const stbl_catalog* catalog, const char* key,
+                              size_t key_size, stbl_text* text,
+                              size_t* table_index);
+stbl_status stbl_catalog_find_hash(const stbl_catalog* catalog,
+                                   uint64_t key_hash, stbl_text* text,
+                                   size_t* table_index);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* STBL_H_ */

@@ -1,0 +1,209 @@
+// The C interface over StblReader and StblCatalog. No exception crosses
+// it: allocation failures become STBL_NO_MEMORY.
+
+#include <cstring>
+#include <new>
+#include <span>
+#include <string>
+
+#include "hash_key.h"
+#include "stbl.h"
+#include "stbl_catalog.h"
+#include "stbl_reader.h"
+
+struct stbl_table {
+  stblc::StblReader reader;
+};
+
+struct stbl_catalog {
+  stblc::StblCatalog catalog;
+};
+
+namespace {
+
+void set_error(stbl_error* error, size_t offset, const std::string& message) {
+  if (!error) return;
+  error->offset = offset;
+  const size_t n = std::min(message.size(), sizeof error->message - 1);
+  std::memcpy(error->message, message.data(), n);
+  error->message[n] = '\0';
+}
+
+stbl_text text_of(const stblc::StblReader& reader,
+                  const stblc::StblRecord& record) {
+  const stblc::StblUnits units = reader.units(record);
+  return {units.bytes, units.length};
+}
+
+uint16_t unit_at(stbl_text text, size_t i) {
+  return static_cast<uint16_t>(text.units[2 * i] | text.units[2 * i + 1] << 8);
+}
+
+// Opens through `open`, which validates; a reader that fails is freed.
+template <typename Open>
+stbl_status open_table(Open open, stbl_table** table, stbl_error* error) {
+  if (!table) return STBL_BAD_ARGUMENT;
+  *table = nullptr;
+  try {
+    auto* opened = new stbl_table;
+    if (!open(opened->reader)) {
+      const stblc::StblIssue& issue = opened->reader.error();
+      set_error(error, issue.offset, issue.message);
+      const bool unreadable = opened->reader.file_size() == 0 &&
+                              issue.message.starts_with("cannot ");
+      delete opened;
+      return unreadable ? STBL_IO_ERROR : STBL_INVALID;
+    }
+    *table = opened;
+    return STBL_OK;
+  } catch (const std::bad_alloc&) {
+    set_error(error, 0, "out of memory");
+    return STBL_NO_MEMORY;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* stbl_version(void) { return STBLC_VERSION; }
+int stbl_api_version(void) { return STBL_API_VERSION; }
+
+stbl_status stbl_table_open(const char* path, stbl_table** table,
+                            stbl_error* error) {
+  if (!path) return STBL_BAD_ARGUMENT;
+  return open_table(
+      [path](stblc::StblReader& reader) { return reader.open(path); }, table,
+      error);
+}
+
+stbl_status stbl_table_open_buffer(const void* bytes, size_t size,
+                                   stbl_table** table, stbl_error* error) {
+  if (!bytes && size) return STBL_BAD_ARGUMENT;
+  const std::span<const uint8_t> span(static_cast<const uint8_t*>(bytes), size);
+  return open_table(
+      [span](stblc::StblReader& reader) { return reader.parse(span); }, table,
+      error);
+}
+
+void stbl_table_close(stbl_table* table) { delete table; }
+
+uint32_t stbl_table_entry_count(const stbl_table* table) {
+  return table ? table->reader.entry_count() : 0;
+}
+
+uint64_t stbl_hash_key(const char* key, size_t key_size) {
+  return stblc::hash_key(std::string_view(key ? key : "", key ? key_size : 0));
+}
+
+stbl_status stbl_table_find_hash(const stbl_table* table, uint64_t key_hash,
+                                 stbl_text* text) {
+  if (!table || !text) return STBL_BAD_ARGUMENT;
+  const stblc::StblRecord* record = table->reader.find(key_hash);
+  if (!record) return STBL_NOT_FOUND;
+  *text = text_of(table->reader, *record);
+  return STBL_OK;
+}
+
+stbl_status stbl_table_find(const stbl_table* table, const char* key,
+                            size_t key_size, stbl_text* text) {
+  if (!key && key_size) return STBL_BAD_ARGUMENT;
+  return stbl_table_find_hash(table, stbl_hash_key(key, key_size), text);
+}
+
+stbl_status stbl_table_entry(const stbl_table* table, uint32_t index,
+                             uint64_t* key_hash, stbl_text* text) {
+  if (!table) return STBL_BAD_ARGUMENT;
+  const auto records = table->reader.records();
+  if (index >= records.size()) return STBL_NOT_FOUND;
+  if (key_hash) *key_hash = records[index].key_hash;
+  if (text) *text = text_of(table->reader, records[index]);
+  return STBL_OK;
+}
+
+size_t stbl_text_utf8(stbl_text text, char* buffer, size_t capacity) {
+  size_t needed = 0;
+  size_t written = 0;  // bytes in buffer, whole code points only
+  bool full = capacity == 0;
+  for (size_t i = 0; i < text.length; ++i) {
+    char32_t cp = unit_at(text, i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.length) {
+      const char32_t low = unit_at(text, i + 1);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+    std::string bytes;
+    stblc::append_utf8(cp, &bytes);
+    needed += bytes.size();
+    if (!full && written + bytes.size() < capacity) {
+      std::memcpy(buffer + written, bytes.data(), bytes.size());
+      written += bytes.size();
+    } else {
+      full = true;
+    }
+  }
+  if (capacity) buffer[written] = '\0';
+  return needed;
+}
+
+size_t stbl_text_utf16(stbl_text text, uint16_t* buffer, size_t capacity) {
+  size_t written = 0;
+  for (size_t i = 0; i < text.length && capacity; ++i) {
+    const uint16_t unit = unit_at(text, i);
+    // A surrogate pair goes whole or not at all.
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.length &&
+                      unit_at(text, i + 1) >= 0xDC00 &&
+                      unit_at(text, i + 1) <= 0xDFFF;
+    if (written + (pair ? 2 : 1) >= capacity) break;
+    buffer[written++] = unit;
+    if (pair) buffer[written++] = unit_at(text, ++i);
+  }
+  if (capacity) buffer[written] = 0;
+  return text.length;
+}
+
+stbl_status stbl_catalog_create(stbl_catalog** catalog) {
+  if (!catalog) return STBL_BAD_ARGUMENT;
+  *catalog = new (std::nothrow) stbl_catalog;
+  return *catalog ? STBL_OK : STBL_NO_MEMORY;
+}
+
+void stbl_catalog_free(stbl_catalog* catalog) { delete catalog; }
+
+stbl_status stbl_catalog_add(stbl_catalog* catalog, const stbl_table* table) {
+  if (!catalog || !table) return STBL_BAD_ARGUMENT;
+  try {
+    catalog->catalog.add(table->reader);
+  } catch (const std::bad_alloc&) {
+    return STBL_NO_MEMORY;
+  }
+  return STBL_OK;
+}
+
+size_t stbl_catalog_size(const stbl_catalog* catalog) {
+  return catalog ? catalog->catalog.size() : 0;
+}
+
+stbl_status stbl_catalog_find_hash(const stbl_catalog* catalog,
+                                   uint64_t key_hash, stbl_text* text,
+                                   size_t* table_index) {
+  if (!catalog || !text) return STBL_BAD_ARGUMENT;
+  const auto found = catalog->catalog.find(key_hash);
+  if (!found) return STBL_NOT_FOUND;
+  *text = text_of(*found->table, *found->record);
+  if (table_index) *table_index = found->table_index;
+  return STBL_OK;
+}
+
+stbl_status stbl_catalog_find(const stbl_catalog* catalog, const char* key,
+                              size_t key_size, stbl_text* text,
+                              size_t* table_index) {
+  if (!key && key_size) return STBL_BAD_ARGUMENT;
+  return stbl_catalog_find_hash(catalog, stbl_hash_key(key, key_size), text,
+                                table_index);
+}
+
+}  // extern "C"

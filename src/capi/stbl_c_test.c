@@ -1,0 +1,132 @@
+/* The C interface from C11: a table built in memory (the layout written
+ * out here byte by byte), a catalog that falls back, the snprintf
+ * convention of the conversions, and every failure a status.
+ * usage: stbl_c_test [DIR]  (DIR: where a missing file is looked for) */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "stbl.h"
+
+static int failures = 0;
+
+#define EXPECT(cond)                                          \
+  do {                                                        \
+    if (!(cond)) {                                            \
+      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                             \
+    }                                                         \
+  } while (0)
+
+/* Appends a little-endian integer of `bytes` bytes. */
+static size_t put(unsigned char* out, size_t at, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[at + i] = (unsigned char)(value >> (8 * i));
+  return at + (size_t)bytes;
+}
+
+/* A version 2 table of the given keys and texts (units given as UTF-16). */
+static size_t make_table(unsigned char* out, const char* const* keys,
+                         const uint16_t* const* texts, const uint32_t* lengths,
+                         uint32_t count) {
+  size_t at = 0;
+  memcpy(out, "STBL", 4);
+  at = 4;
+  out[at++] = 2;                   /* version */
+  at = put(out, at, 0, 2);         /* reserved */
+  at = put(out, at, count, 4);     /* entry count */
+  at = put(out, at, 0, 6);         /* reserved */
+  for (uint32_t i = 0; i < count; ++i) {
+    at = put(out, at, stbl_hash_key(keys[i], strlen(keys[i])), 8);
+    at = put(out, at, lengths[i], 4);
+    for (uint32_t k = 0; k < lengths[i]; ++k) at = put(out, at, texts[i][k], 2);
+  }
+  return at;
+}
+
+int main(int argc, char** argv) {
+  const uint16_t hi[] = {'H', 'i'};
+  const uint16_t gruss[] = {'G', 'r', 0xFC, 0xDF, 'e'};       /* Grüße */
+  const uint16_t smile[] = {'a', 0xD83D, 0xDE00, 'b'};        /* a😀b */
+  const char* en_keys[] = {"greeting", "menu.quit", "emoji"};
+  const uint16_t* en_texts[] = {hi, hi, smile};
+  const uint32_t en_lengths[] = {2, 2, 4};
+  const char* de_keys[] = {"greeting"};
+  const uint16_t* de_texts[] = {gruss};
+  const uint32_t de_lengths[] = {5};
+  static unsigned char en_bytes[256], de_bytes[256];
+  const size_t en_size = make_table(en_bytes, en_keys, en_texts, en_lengths, 3);
+  const size_t de_size = make_table(de_bytes, de_keys, de_texts, de_lengths, 1);
+
+  EXPECT(stbl_api_version() == STBL_API_VERSION);
+  EXPECT(strlen(stbl_version()) >= 5);
+
+  stbl_table* en = NULL;
+  stbl_table* de = NULL;
+  stbl_error error;
+  EXPECT(stbl_table_open_buffer(en_bytes, en_size, &en, &error) == STBL_OK);
+  EXPECT(stbl_table_open_buffer(de_bytes, de_size, &de, &error) == STBL_OK);
+  EXPECT(stbl_table_entry_count(en) == 3);
+
+  /* Lookup by key (any case of ASCII letters) and by hash; no copy. */
+  stbl_text text;
+  EXPECT(stbl_table_find(en, "MENU.QUIT", 9, &text) == STBL_OK);
+  EXPECT(text.length == 2 && text.units[0] == 'H' && text.units[1] == 0);
+  EXPECT(stbl_table_find_hash(en, stbl_hash_key("emoji", 5), &text) == STBL_OK);
+  EXPECT(text.length == 4);
+  EXPECT(stbl_table_find(en, "nope", 4, &text) == STBL_NOT_FOUND);
+
+  /* UTF-8 with the snprintf convention: cut at a whole code point. */
+  char utf8[16];
+  EXPECT(stbl_text_utf8(text, utf8, sizeof utf8) == 6);
+  EXPECT(strcmp(utf8, "a\xF0\x9F\x98\x80" "b") == 0);
+  EXPECT(stbl_text_utf8(text, utf8, 4) == 6 && strcmp(utf8, "a") == 0);
+  EXPECT(stbl_text_utf8(text, NULL, 0) == 6);
+  uint16_t utf16[8];
+  EXPECT(stbl_text_utf16(text, utf16, 8) == 4);
+  EXPECT(utf16[1] == 0xD83D && utf16[2] == 0xDE00 && utf16[4] == 0);
+  EXPECT(stbl_text_utf16(text, utf16, 3) == 4 && utf16[0] == 'a' &&
+         utf16[1] == 0); /* the pair does not fit: left out whole */
+
+  /* Walking the entries in file order. */
+  uint64_t key_hash = 0;
+  EXPECT(stbl_table_entry(en, 1, &key_hash, &text) == STBL_OK);
+  EXPECT(key_hash == stbl_hash_key("menu.quit", 9));
+  EXPECT(stbl_table_entry(en, 3, &key_hash, &text) == STBL_NOT_FOUND);
+
+  /* A catalog: German first, English as the fallback. */
+  stbl_catalog* catalog = NULL;
+  EXPECT(stbl_catalog_create(&catalog) == STBL_OK);
+  EXPECT(stbl_catalog_add(catalog, de) == STBL_OK);
+  EXPECT(stbl_catalog_add(catalog, en) == STBL_OK);
+  EXPECT(stbl_catalog_size(catalog) == 2);
+  size_t from = 99;
+  EXPECT(stbl_catalog_find(catalog, "greeting", 8, &text, &from) == STBL_OK);
+  EXPECT(from == 0 && stbl_text_utf8(text, utf8, sizeof utf8) == 7 &&
+         strcmp(utf8, "Gr\xC3\xBC\xC3\x9F" "e") == 0);
+  EXPECT(stbl_catalog_find(catalog, "menu.quit", 9, &text, &from) == STBL_OK);
+  EXPECT(from == 1);
+  EXPECT(stbl_catalog_find(catalog, "nope", 4, &text, &from) == STBL_NOT_FOUND);
+  stbl_catalog_free(catalog);
+
+  /* Failures are statuses with the offset and the reason. */
+  stbl_table* bad = en;
+  EXPECT(stbl_table_open_buffer(en_bytes, en_size - 1, &bad, &error) ==
+         STBL_INVALID);
+  EXPECT(bad == NULL && error.offset > 0 && strstr(error.message, "record"));
+  EXPECT(stbl_table_open_buffer("STBX", 4, &bad, &error) == STBL_INVALID);
+  EXPECT(error.offset == 0 && strstr(error.message, "STBL"));
+  char missing[512];
+  snprintf(missing, sizeof missing, "%s/no-such-table.stbl",
+           argc > 1 ? argv[1] : ".");
+  EXPECT(stbl_table_open(missing, &bad, &error) == STBL_IO_ERROR);
+  EXPECT(strstr(error.message, "cannot open"));
+  EXPECT(stbl_table_open(NULL, &bad, NULL) == STBL_BAD_ARGUMENT);
+  EXPECT(stbl_table_find(NULL, "a", 1, &text) == STBL_BAD_ARGUMENT);
+
+  stbl_table_close(de);
+  stbl_table_close(en);
+  stbl_table_close(NULL);
+  if (failures) return 1;
+  printf("stbl_c_test: all passed\n");
+  return 0;
+}

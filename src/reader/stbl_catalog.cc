@@ -1,0 +1,21 @@
+#include "stbl_catalog.h"
+
+#include "hash_key.h"
+
+namespace stblc {
+
+std::optional<StblCatalog::Found> StblCatalog::find(uint64_t key_hash) const {
+  for (size_t i = 0; i < tables_.size(); ++i) {
+    if (const StblRecord* record = tables_[i]->find(key_hash)) {
+      return Found{tables_[i], i, record};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<StblCatalog::Found> StblCatalog::find_key(
+    std::string_view key) const {
+  return find(hash_key(key));
+}
+
+}  // namespace stblc
