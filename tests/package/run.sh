@@ -58,8 +58,8 @@ for generator in "${generators[@]}"; do
   check menu.title "Changed"
 done
 
-for f in bin/stblc bin/stbldump bin/stblcheck share/man/man1/stblc.1 \
-         share/man/man1/stbldump.1 share/man/man1/stblcheck.1 \
+for f in bin/stblc bin/stbldump bin/stblcheck share/man/man1/stblc.1.gz \
+         share/man/man1/stbldump.1.gz share/man/man1/stblcheck.1.gz \
          include/stblc/stbl_reader.h include/stblc/stbl_format.h; do
   [ -e "$work/prefix/$f" ] || { echo "FAIL: $f not installed"; exit 1; }
 done

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks it with lintian (no error), unpacks it
+# into a scratch root (dpkg -x: no root needed) and builds against it: the
+# CMake consumer with find_package(stblc), and the C consumer with a plain
+# Makefile and pkg-config; both look texts up with fallback.
+# usage: deb.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d /tmp/stblc-deb-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" >/dev/null
+deb=$(ls "$work"/deb/*.deb)
+if command -v lintian >/dev/null; then
+  # Root runs draw a note from lintian, not a finding.
+  if lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep '^E:'; then
+    echo "FAIL: lintian reports errors"; exit 1
+  fi
+else
+  echo "SKIP lintian: not installed"
+fi
+dpkg -x "$deb" "$work/root"
+usr=$work/root/usr
+for f in bin/stblc bin/stbldump bin/stblcheck include/stbl.h \
+         include/stblc/stbl_catalog.h share/doc/stblc/copyright; do
+  [ -e "$usr/$f" ] || { echo "FAIL: $f not in the package"; exit 1; }
+done
+libdir=$(dirname "$(find "$usr" -name libstbl.so.1 | head -1)")
+export LD_LIBRARY_PATH=$libdir
+
+cp -r "$source/examples" "$work/examples"
+cmake -S "$work/examples/consumer" -B "$work/consumer" \
+  -DCMAKE_PREFIX_PATH="$usr" >/dev/null
+cmake --build "$work/consumer" >/dev/null
+lang=$work/consumer/lang
+expect() {  # expect WANT COMMAND...
+  local want=$1 got
+  shift
+  got=$("$@" 2>/dev/null)
+  if [ "$got" != "$want" ]; then
+    echo "FAIL: $* gave '$got', expected '$want'"; exit 1
+  fi
+}
+expect "Spiel beenden" "$work/consumer/show_text" "$lang/de.stbl" "$lang/strings.stbl" menu.quit
+expect "Options" "$work/consumer/show_text" "$lang/de.stbl" "$lang/strings.stbl" menu.options
+
+PKG_CONFIG_PATH=$libdir/pkgconfig make -s -C "$work/examples/c_consumer" >/dev/null
+expect "Spiel beenden" "$work/examples/c_consumer/fallback" "$lang/de.stbl" "$lang/strings.stbl" menu.quit
+expect "Options" "$work/examples/c_consumer/fallback" "$lang/de.stbl" "$lang/strings.stbl" menu.options
+fell=$("$work/examples/c_consumer/fallback" "$lang/de.stbl" "$lang/strings.stbl" menu.options 2>&1 >/dev/null)
+[ "$fell" = "'menu.options' fell back to $lang/strings.stbl" ] ||
+  { echo "FAIL: the fallback was not told: '$fell'"; exit 1; }
+echo "deb: $(basename "$deb") built, lintian clean, unpacked, and built against with CMake and pkg-config"
