@@ -173,7 +173,7 @@ Parsed parse(int argc, const char* const* argv, Options* options,
         options_end = true;
       } else {
         *why = arg == "--help" || arg == "-h" || arg == "--version"
-                   ? "'" + std::string(arg) + "' must be given alone"
+                   ? quoted(arg) + " must be given alone"
                    : "unknown option '" + std::string(arg) + "'";
         return Parsed::kBad;
       }
