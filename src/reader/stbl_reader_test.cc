@@ -8,6 +8,7 @@
 
 #include "hash_key.h"
 #include "little_endian.h"
+#include "stbl_catalog.h"
 #include "string_table.h"
 #include "temp_dir_test.h"
 
@@ -112,6 +113,54 @@ TEST(StblReader, GivesBackUtf8TextsOfEveryPlane) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->length, 2u + 7u + 2u * 16u * 2u);  // a pair for each above
   EXPECT_EQ(reader.utf8(*r), text);
+}
+
+// units() is a view of the file's own bytes; a catalog takes each text
+// from the first table that has it and says which that was.
+TEST(StblCatalog, FallsBackInOrderAndViewsTextsInPlace) {
+  StringTable de_at_table, de_table, en_table;
+  de_at_table.add("cart", "Sackerl");
+  de_table.add("cart", "T\xFCte");
+  de_table.add("quit", "Beenden");
+  en_table.add("cart", "Bag");
+  en_table.add("quit", "Quit");
+  en_table.add("credits", "Credits");
+  const auto de_at_bytes = compiled(de_at_table);
+  const auto de_bytes = compiled(de_table);
+  const auto en_bytes = compiled(en_table);
+  StblReader de_at, de, en;
+  ASSERT_TRUE(de_at.parse(de_at_bytes));
+  ASSERT_TRUE(de.parse(de_bytes));
+  ASSERT_TRUE(en.parse(en_bytes));
+  StblCatalog catalog;
+  catalog.add(de_at);
+  catalog.add(de);
+  catalog.add(en);
+
+  const struct {
+    const char* key;
+    size_t table_index;
+    std::u16string text;
+  } cases[] = {{"CART", 0, u"Sackerl"},
+               {"quit", 1, u"Beenden"},
+               {"credits", 2, u"Credits"}};
+  for (const auto& c : cases) {
+    const auto found = catalog.find_key(c.key);
+    ASSERT_TRUE(found) << c.key;
+    EXPECT_EQ(found->table_index, c.table_index) << c.key;
+    const StblUnits units = found->table->units(*found->record);
+    std::u16string text;
+    for (size_t i = 0; i < units.length; ++i) text.push_back(units[i]);
+    EXPECT_EQ(text, c.text) << c.key;
+  }
+  EXPECT_FALSE(catalog.find_key("nope"));
+  EXPECT_FALSE(StblCatalog().find_key("cart"));
+
+  // The view points into the bytes the reader was given: no copy.
+  const StblUnits units = de.units(*de.find_key("cart"));
+  EXPECT_GE(units.bytes, de_bytes.data());
+  EXPECT_LE(units.bytes + 2 * units.length, de_bytes.data() + de_bytes.size());
+  EXPECT_EQ(units[1], u'\xFC');
 }
 
 TEST(StblReader, RefusesMalformedFiles) {
