@@ -542,20 +542,9 @@ bool locate(const std::vector<const char*>& sources, const StblReader& base,
             lines->snippet(static_cast<size_t>(where.data() - bytes.data()));
       }
     });
-    if (scan.read_status != ReadStatus::kRead) {
-      std::fprintf(stderr, "stblcheck: cannot read '%s': %s\n", source,
-                   std::strerror(scan.read_error));
-      return false;
-    }
-    if (const auto& error = scan.result.error) {
-      ScanError shown_error = *error;
-      shown_error.key = escaped(error->key);
-      std::string message = scan_error_message(shown_error);
-      message.pop_back();
-      std::fputs(format_diagnostic(source, error->where, Severity::kError,
-                                   message, false)
-                     .c_str(),
-                 stderr);
+    if (const std::string problem = scan_problem("stblcheck", source, scan);
+        !problem.empty()) {
+      std::fputs(problem.c_str(), stderr);
       return false;
     }
   }

@@ -99,20 +99,9 @@ bool learn_keys(const std::vector<const char*>& sources,
         scan_keys(source, [keys](std::string_view key, uint64_t key_hash) {
           keys->try_emplace(key_hash, key);
         });
-    if (scan.read_status != ReadStatus::kRead) {
-      std::fprintf(stderr, "stbldump: cannot read '%s': %s\n", source,
-                   std::strerror(scan.read_error));
-      return false;
-    }
-    if (const auto& error = scan.result.error) {
-      ScanError shown = *error;
-      shown.key = escaped(error->key);
-      std::string message = scan_error_message(shown);
-      message.pop_back();
-      std::fputs(format_diagnostic(source, error->where, Severity::kError,
-                                   message, false)
-                     .c_str(),
-                 stderr);
+    if (const std::string problem = scan_problem("stbldump", source, scan);
+        !problem.empty()) {
+      std::fputs(problem.c_str(), stderr);
       return false;
     }
   }

@@ -231,6 +231,36 @@ __attribute__((target("ssse3"))) inline Step decode_step(__m128i in,
   return ascii >= shuffled ? Step{ascii, ascii} : Step{shuffled, taken};
 }
 
+// decode_step() with the masks made from the block itself.
+__attribute__((target("ssse3"))) inline Step decode_block(__m128i in,
+                                                          uint8_t* out) {
+  const auto continuations = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmplt_epi8(in, _mm_set1_epi8(-64))));
+  return decode_step(
+      in, ~continuations >> 1 & 0xFFF,
+      static_cast<unsigned>(__builtin_ctz(
+          static_cast<unsigned>(_mm_movemask_epi8(in)) | 0x10000)),
+      out);
+}
+
+// The text's bytes from `from` (fewer than sixteen before its end) in a
+// register, zero bytes after them, read without reading past the text: its
+// last sixteen bytes shifted down, or a short text copied.
+__attribute__((target("ssse3"))) inline __m128i last_bytes(const uint8_t* s,
+                                                           size_t size,
+                                                           size_t from) {
+  const size_t rest = size - from;
+  assert(rest < 16);
+  if (size < 16) {
+    uint8_t padded[16] = {};
+    std::memcpy(padded, s + from, rest);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+  }
+  return _mm_shuffle_epi8(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size - 16)),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlide + 16 - rest)));
+}
+
 __attribute__((target("ssse3"))) size_t decode_ssse3(std::string_view text,
                                                      uint8_t* out, size_t room,
                                                      size_t* units) {
@@ -279,26 +309,14 @@ __attribute__((target("ssse3"))) size_t decode_ssse3(std::string_view text,
   // last sixteen bytes shifted down, zero bytes coming in) and decoded into
   // a buffer. A valid text ends on a code point's end, so each zero byte
   // decoded is one unit, taken off.
-  uint8_t padded[16] = {};
-  if (size < 16) std::memcpy(padded, s, size);
-  const __m128i last = _mm_loadu_si128(
-      reinterpret_cast<const __m128i*>(size < 16 ? padded : s + size - 16));
   uint8_t decoded[2 * 80 + 32];  // units of up to 64 bytes and 16 zeros
   size_t used = 0, tail_units = 0;
   while (used < left) {
-    const size_t rest = left - used;
-    const __m128i in =
-        rest >= 16
-            ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + used))
-            : _mm_shuffle_epi8(last,
-                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                   kSlide + (size < 16 ? size : 16) - rest)));
-    const auto continuations = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmplt_epi8(in, _mm_set1_epi8(-64))));
-    const Step step = decode_step(
-        in, ~continuations >> 1 & 0xFFF,
-        static_cast<unsigned>(__builtin_ctz(
-            static_cast<unsigned>(_mm_movemask_epi8(in)) | 0x10000)),
+    const size_t at = i + used;
+    const Step step = decode_block(
+        size - at >= 16
+            ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at))
+            : last_bytes(s, size, at),
         decoded + 2 * tail_units);
     used += step.bytes, tail_units += step.units;
   }
@@ -316,40 +334,17 @@ __attribute__((target("ssse3"))) void decode_with_slack_ssse3(
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const size_t size = text.size();
   size_t i = 0;
-  while (i + 16 <= size) {
-    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const auto continuations = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmplt_epi8(in, _mm_set1_epi8(-64))));
-    const Step step = decode_step(
-        in, ~continuations >> 1 & 0xFFF,
-        static_cast<unsigned>(__builtin_ctz(
-            static_cast<unsigned>(_mm_movemask_epi8(in)) | 0x10000)),
-        out);
+  while (size - i >= 16) {
+    const Step step = decode_block(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), out);
     out += 2 * step.units, i += step.bytes;
   }
-  if (i == size) return;
-  // The last bytes, shifted down from the text's last sixteen (or copied),
-  // zero bytes after them; the units those make fall in the slack.
+  // The last bytes, zero bytes after them: the units those make fall in
+  // the slack.
   const size_t left = size - i;
-  __m128i in;
-  if (size >= 16) {
-    in = _mm_shuffle_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size - 16)),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlide + 16 - left)));
-  } else {
-    uint8_t padded[16] = {};
-    std::memcpy(padded, s, size);
-    in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
-  }
-  size_t used = 0;
-  while (used < left) {
-    const auto continuations = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmplt_epi8(in, _mm_set1_epi8(-64))));
-    const Step step = decode_step(
-        in, ~continuations >> 1 & 0xFFF,
-        static_cast<unsigned>(__builtin_ctz(
-            static_cast<unsigned>(_mm_movemask_epi8(in)) | 0x10000)),
-        out);
+  __m128i in = left ? last_bytes(s, size, i) : _mm_setzero_si128();
+  for (size_t used = 0; used < left;) {
+    const Step step = decode_block(in, out);
     out += 2 * step.units, used += step.bytes;
     in = _mm_shuffle_epi8(
         in,

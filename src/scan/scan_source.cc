@@ -1,6 +1,7 @@
 #include "scan_source.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "diagnostic.h"
 #include "hashed_adder.h"
@@ -330,6 +331,20 @@ SourceScan scan_pairs(
         return scan;
     }
   }
+}
+
+std::string scan_problem(std::string_view program, const char* path,
+                         const SourceScan& scan) {
+  if (scan.read_status != ReadStatus::kRead) {
+    return std::string(program) + ": cannot read " + quoted(path) + ": " +
+           std::strerror(scan.read_error) + "\n";
+  }
+  if (!scan.result.error) return "";
+  ScanError shown = *scan.result.error;
+  shown.key = escaped(shown.key);
+  std::string message = scan_error_message(shown);
+  message.pop_back();  // its line break: the diagnostic ends the line
+  return format_diagnostic(path, shown.where, Severity::kError, message, false);
 }
 
 }  // namespace stblc

@@ -151,6 +151,13 @@ SourceScan scan_keys(
     const char* path,
     const std::function<void(std::string_view key, uint64_t key_hash)>& on_key);
 
+// Why a source scanned by scan_keys() or scan_pairs() cannot be used, as
+// the tools print it: "PROGRAM: cannot read 'PATH': REASON", or its first
+// malformed pair located, with the echoed line and caret; empty when it
+// was scanned whole.
+std::string scan_problem(std::string_view program, const char* path,
+                         const SourceScan& scan);
+
 struct Pair;  // pair_finder.h
 // The same with each whole pair, and the source's bytes it lies in (up to
 // the first zero byte), which live only during the call.
