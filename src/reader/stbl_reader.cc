@@ -133,11 +133,13 @@ StblReader& StblReader::operator=(StblReader&&) noexcept = default;
 bool StblReader::parse(std::span<const uint8_t> bytes) {
   impl_ = std::make_unique<Impl>();
   impl_->bytes = bytes;
+  bytes_ = bytes.data();
   return impl_->validate();
 }
 
 bool StblReader::open(const std::string& path) {
   impl_ = std::make_unique<Impl>();
+  bytes_ = nullptr;
   ReadResult read = read_file(path.c_str());
   if (read.status != ReadStatus::kRead) {
     return impl_->fail(0, std::string(read.status == ReadStatus::kCannotOpen
@@ -148,6 +150,7 @@ bool StblReader::open(const std::string& path) {
   impl_->file = std::move(read.file);
   const std::string_view bytes = impl_->file.bytes();
   impl_->bytes = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  bytes_ = impl_->bytes.data();
   return impl_->validate();
 }
 
@@ -175,10 +178,6 @@ void StblReader::prefetch(uint64_t key_hash) const {
 
 const StblRecord* StblReader::find_key(std::string_view key) const {
   return find(hash_key(key));
-}
-
-StblUnits StblReader::units(const StblRecord& record) const {
-  return {impl_->bytes.data() + record.units_offset, record.length};
 }
 
 std::u16string StblReader::utf16(const StblRecord& record) const {

@@ -82,7 +82,9 @@ class StblReader {
 
   // The record's text as UTF-16 units, and as UTF-8: surrogate pairs are
   // combined, an unpaired surrogate becomes U+FFFD.
-  StblUnits units(const StblRecord& record) const;
+  StblUnits units(const StblRecord& record) const {
+    return {bytes_ + record.units_offset, record.length};
+  }
   std::u16string utf16(const StblRecord& record) const;
   std::string utf8(const StblRecord& record) const;
   // utf16() into a string the caller reuses, which keeps its capacity.
@@ -91,6 +93,7 @@ class StblReader {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  const uint8_t* bytes_ = nullptr;  // the file's, for units() inline
 };
 
 // Appends code point cp to out as UTF-8.
