@@ -281,13 +281,13 @@ class Checker {
       }
       const StblRecord& b = base_records[i];
       const StblRecord* t = translation.find(b.key_hash);
-      if (t) matched[static_cast<size_t>(t - records.data())] = true;
       if (!t) {
         ++report->missing;
         add(Rule::kMissing, b.key_hash, true,
             " is missing from " + quoted(report->file), &b, nullptr);
         continue;
       }
+      matched[static_cast<size_t>(t - records.data())] = true;
       ++report->translated;
       compare(b, *t);
     }
@@ -305,9 +305,8 @@ class Checker {
     base_.utf16_into(b, &base_text_);
     report_->reader.utf16_into(t, &text_);
     const std::u16string_view base = base_text_, text = text_;
-    auto add_here = [&](Rule rule, const std::string& message, size_t at = 0) {
-      add(rule, b.key_hash, false, message, &b, &t);
-      last_at(at);
+    auto add_here = [&](Rule rule, std::string message, size_t at = 0) {
+      add(rule, b.key_hash, false, std::move(message), &b, &t, at);
     };
     if (base == text) {
       if (holds_letter(text)) {
@@ -350,21 +349,19 @@ class Checker {
             break;
         }
       }
-      for (size_t i = kShown; i < differences.size(); ++i) {
-        if (differences[i].change == PlaceholderChange::kDropped) continue;
-        add_here(Rule::kPlaceholderAdded,
-                 ": " + std::to_string(differences.size() - kShown) +
-                     " more placeholders differ from the base's");
-        break;
-      }
-      if (differences.size() > kShown &&
-          std::all_of(differences.begin() + kShown, differences.end(),
-                      [](const PlaceholderDifference& d) {
-                        return d.change == PlaceholderChange::kDropped;
-                      })) {
-        add_here(Rule::kPlaceholderDropped,
-                 ": " + std::to_string(differences.size() - kShown) +
-                     " more of the base's placeholders are missing");
+      if (differences.size() > kShown) {
+        // An error if any of the rest is one, else a warning.
+        const bool only_dropped =
+            std::all_of(differences.begin() + kShown, differences.end(),
+                        [](const PlaceholderDifference& d) {
+                          return d.change == PlaceholderChange::kDropped;
+                        });
+        const std::string more = std::to_string(differences.size() - kShown);
+        add_here(
+            only_dropped ? Rule::kPlaceholderDropped : Rule::kPlaceholderAdded,
+            only_dropped
+                ? ": " + more + " more of the base's placeholders are missing"
+                : ": " + more + " more placeholders differ from the base's");
       }
     }
     if (base.find(u'<') != std::u16string_view::npos ||
@@ -403,16 +400,13 @@ class Checker {
     }
   }
 
-  // Sets where the finding just added lies, if one was (not ignored).
-  void last_at(size_t at) {
-    if (added_) report_->findings.back().at = at;
-  }
-
+  // `at`: where in the translation's text the finding lies (units), npos
+  // for a finding about the key.
   void add(Rule rule, uint64_t key_hash, bool about_base, std::string message,
-           const StblRecord* base, const StblRecord* translation) {
+           const StblRecord* base, const StblRecord* translation,
+           size_t at = std::u16string_view::npos) {
     const Level level = options_.levels[int(rule)];
-    added_ = level != Level::kIgnore;
-    if (!added_) return;
+    if (level == Level::kIgnore) return;
     ++(level == Level::kError ? report_->errors : report_->warnings);
     Finding finding;
     finding.rule = rule;
@@ -422,6 +416,7 @@ class Checker {
     finding.message = std::move(message);
     finding.base = base;
     finding.translation = translation;
+    finding.at = at;
     report_->findings.push_back(std::move(finding));
   }
 
@@ -429,7 +424,6 @@ class Checker {
   const StblReader& base_;
   const char* base_file_;
   Report* report_ = nullptr;
-  bool added_ = false;
   std::u16string base_text_, text_;  // reused: no allocation per text
 };
 
@@ -648,15 +642,14 @@ void print_json(const std::vector<std::unique_ptr<Report>>& reports,
 }
 
 // Prints an opened table's warnings and, on failure, why.
-bool show_opened(const char* file, const StblReader& table, bool valid) {
-  const StblReader* reader = &table;
-  for (const StblIssue& warning : reader->warnings()) {
+bool show_opened(const char* file, const StblReader& reader, bool valid) {
+  for (const StblIssue& warning : reader.warnings()) {
     std::fprintf(stderr, "stblcheck: %s: warning: offset %zu: %s\n", file,
                  warning.offset, warning.message.c_str());
   }
   if (!valid) {
     std::fprintf(stderr, "stblcheck: %s: offset %zu: %s\n", file,
-                 reader->error().offset, reader->error().message.c_str());
+                 reader.error().offset, reader.error().message.c_str());
   }
   return valid;
 }
