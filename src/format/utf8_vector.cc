@@ -184,13 +184,14 @@ struct Step {
 
 // Decodes the code points at the front of in, valid UTF-8 from a code
 // point's start, into out: the units of an ASCII run, or of up to four
-// code points, or of one four-byte sequence. `ends` has bit k set when
-// byte k ends a code point (k < 12), `ascii` is the length of the ASCII run
-// at the front (up to 16). Writes 32 bytes at out, whatever it keeps.
-__attribute__((target("ssse3"))) inline Step decode_step(__m128i in,
-                                                         unsigned ends,
-                                                         unsigned ascii,
-                                                         uint8_t* out) {
+// code points, or of one four-byte sequence. Writes 32 bytes at out,
+// whatever it keeps.
+__attribute__((target("ssse3"))) inline Step decode_block(__m128i in,
+                                                          uint8_t* out) {
+  // Bit k of ends: byte k is the last of its code point (k < 12).
+  const auto continuations = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmplt_epi8(in, _mm_set1_epi8(-64))));
+  const unsigned ends = ~continuations >> 1 & 0xFFF;
   const unsigned step = kSteps[ends];
   const unsigned taken = step >> 12;
   if (taken == 0) {  // a four-byte sequence: a surrogate pair
@@ -228,19 +229,9 @@ __attribute__((target("ssse3"))) inline Step decode_step(__m128i in,
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
                    _mm_shuffle_epi8(code_points, pack));
   const unsigned shuffled = step >> 8 & 0xF;
+  const auto ascii = static_cast<unsigned>(
+      __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(in)) | 0x10000));
   return ascii >= shuffled ? Step{ascii, ascii} : Step{shuffled, taken};
-}
-
-// decode_step() with the masks made from the block itself.
-__attribute__((target("ssse3"))) inline Step decode_block(__m128i in,
-                                                          uint8_t* out) {
-  const auto continuations = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmplt_epi8(in, _mm_set1_epi8(-64))));
-  return decode_step(
-      in, ~continuations >> 1 & 0xFFF,
-      static_cast<unsigned>(__builtin_ctz(
-          static_cast<unsigned>(_mm_movemask_epi8(in)) | 0x10000)),
-      out);
 }
 
 // The text's bytes from `from` (fewer than sixteen before its end) in a
@@ -268,38 +259,11 @@ __attribute__((target("ssse3"))) size_t decode_ssse3(std::string_view text,
   const size_t size = text.size();
   uint8_t* const start = out;
   size_t i = 0;
-  // Steps read sixteen bytes and write sixteen units. Each waits for the
-  // one before to say where it starts, so the masks of where code points
-  // end and where ASCII runs are made ahead, for 64 bytes at a time.
+  // A step reads sixteen bytes and writes sixteen units.
   while (i + 16 <= size && room >= 16) {
-    const size_t base = i;
-    uint64_t continuations = 0, high = 0;
-    for (size_t k = 0; k < 64 && base + k < size; k += 16) {
-      const size_t left = size - (base + k);
-      const __m128i block =
-          left >= 16
-              ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base + k))
-              : _mm_shuffle_epi8(
-                    _mm_loadu_si128(
-                        reinterpret_cast<const __m128i*>(s + size - 16)),
-                    _mm_loadu_si128(
-                        reinterpret_cast<const __m128i*>(kSlide + 16 - left)));
-      continuations |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(
-                           _mm_cmplt_epi8(block, _mm_set1_epi8(-64))))}
-                       << k;
-      high |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(block))} << k;
-    }
-    const uint64_t ends = ~continuations >> 1;
-    do {
-      const size_t at = i - base;
-      const Step step = decode_step(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)),
-          static_cast<unsigned>(ends >> at) & 0xFFF,
-          static_cast<unsigned>(
-              __builtin_ctz(static_cast<unsigned>(high >> at) | 0x10000)),
-          out);
-      out += 2 * step.units, i += step.bytes, room -= step.units;
-    } while (i - base <= 48 && i + 16 <= size && room >= 16);
+    const Step step = decode_block(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), out);
+    out += 2 * step.units, i += step.bytes, room -= step.units;
   }
   *units = static_cast<size_t>(out - start) / 2;
   const size_t left = size - i;
