@@ -800,6 +800,33 @@ for argv, why in ((["en.stbl"], b"no TRANSLATION given"),
     case("stblcheck with a malformed call: " + " ".join(argv), argv,
          program="stblcheck", files=CHECK_FILES, status=2,
          stderr=b"stblcheck: " + why + b"\n" + CHECK_USAGE)
+CHECK_HELP = CHECK_USAGE + b"""
+Checks each TRANSLATION (an STBL file) against the BASE table, key by
+key, and prints each finding, then a summary line per translation.
+
+Checks, and their severity unless told otherwise:
+  missing       a base key the translation lacks           warning
+  extra         a translation key the base lacks           warning
+  placeholders  a placeholder the base text lacks, or of
+                another type                               error
+                a placeholder of the base dropped          warning
+  markup        markup tags that differ                    warning
+  whitespace    leading or trailing white space, or the
+                number of line breaks, differs             warning
+  unchanged     the translation is the base text itself    ignored
+
+  --error=CHECKS, --warning=CHECKS, --ignore=CHECKS
+            set the severity of checks (names separated by commas, or
+            all), in the order given
+  --json    print one JSON document instead
+  --keys    name the keys behind the hashes, and locate findings at
+            their pairs, from the tagged SOURCE files
+
+Exit status: 0 when no finding is an error, 1 when one is, 2 for a
+malformed call or a file that cannot be read or is not sound.
+"""
+for flag in ("-h", "--help"):
+    case("stblcheck " + flag, [flag], program="stblcheck", stdout=CHECK_HELP)
 case("stblcheck with a missing key source", ["en.stbl", "de.stbl", "--keys",
                                              "none.txt"],
      program="stblcheck", files=CHECK_FILES, status=2,
