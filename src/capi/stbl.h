@@ -60,10 +60,22 @@ typedef struct stbl_catalog stbl_catalog;
 const char* stbl_version(void);
 int stbl_api_version(void);
 
-/* Opens the table at path (any readable file), or the `size` bytes at
- * `bytes`, which the caller keeps alive and unchanged until
- * stbl_table_close(). On failure *table is NULL and *error (when not NULL)
- * says why. */
+/* Opens the table at path (any readable file, pipes and devices too), or
+ * the `size` bytes at `bytes`, which the caller keeps alive and unchanged
+ * until stbl_table_close(). On failure *table is NULL and *error (when not
+ * NULL) says why: STBL_IO_ERROR when the file cannot be opened or read,
+ * STBL_INVALID when its bytes are not a sound table (an empty file too),
+ * STBL_NO_MEMORY with nothing left allocated.
+ *
+ * stbl_table_open() reads the file into memory: the table's texts stay as
+ * they were when it was opened, whatever happens to the file afterwards
+ * (truncated, rewritten in place, removed). To take up a new version,
+ * open it as a second table, make lookups use it, then close the old one;
+ * whoever writes tables should replace them by renaming a new file over
+ * the old (stblc does). A pipe or device is read only as far as the
+ * table's header and records describe, and a bounded way past its last
+ * record, so an endless input (/dev/zero) fails at once.
+ * stbl_table_open_mapped(), at the end of this file, maps instead. */
 stbl_status stbl_table_open(const char* path, stbl_table** table,
                             stbl_error* error);
 stbl_status stbl_table_open_buffer(const void* bytes, size_t size,
@@ -113,6 +125,18 @@ stbl_status stbl_catalog_find(const stbl_catalog* catalog, const char* key,
 stbl_status stbl_catalog_find_hash(const stbl_catalog* catalog,
                                    uint64_t key_hash, stbl_text* text,
                                    size_t* table_index);
+
+/* Later additions, appended: the interface only grows. */
+
+/* As stbl_table_open(), but a regular file is mapped into memory, not
+ * copied: less memory and a quicker open for a large table. The rule that
+ * comes with it: the file must not be truncated or rewritten in place
+ * while the table is open. If it is, reading a text raises SIGBUS, which
+ * kills the process (the library installs no signal handlers), or gives
+ * the new bytes unvalidated. Use it only for files that are replaced by
+ * renaming, never in place. */
+stbl_status stbl_table_open_mapped(const char* path, stbl_table** table,
+                                   stbl_error* error);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,9 @@
 // The C interface over StblReader and StblCatalog. No exception crosses
-// it: allocation failures become STBL_NO_MEMORY.
+// it: allocation failures become STBL_NO_MEMORY, with everything allocated
+// so far freed.
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -39,22 +41,23 @@ uint16_t unit_at(stbl_text text, size_t i) {
   return static_cast<uint16_t>(text.units[2 * i] | text.units[2 * i + 1] << 8);
 }
 
-// Opens through `open`, which validates; a reader that fails is freed.
+// Opens through `open`, which validates; a reader that fails, or whose
+// opening runs out of memory, is freed.
 template <typename Open>
 stbl_status open_table(Open open, stbl_table** table, stbl_error* error) {
   if (!table) return STBL_BAD_ARGUMENT;
   *table = nullptr;
   try {
-    auto* opened = new stbl_table;
+    auto opened = std::make_unique<stbl_table>();
     if (!open(opened->reader)) {
       const stblc::StblIssue& issue = opened->reader.error();
       set_error(error, issue.offset, issue.message);
-      const bool unreadable = opened->reader.file_size() == 0 &&
-                              issue.message.starts_with("cannot ");
-      delete opened;
-      return unreadable ? STBL_IO_ERROR : STBL_INVALID;
+      return opened->reader.error_kind() ==
+                     stblc::StblReader::ErrorKind::kCannotRead
+                 ? STBL_IO_ERROR
+                 : STBL_INVALID;
     }
-    *table = opened;
+    *table = opened.release();
     return STBL_OK;
   } catch (const std::bad_alloc&) {
     set_error(error, 0, "out of memory");
@@ -75,6 +78,14 @@ stbl_status stbl_table_open(const char* path, stbl_table** table,
   return open_table(
       [path](stblc::StblReader& reader) { return reader.open(path); }, table,
       error);
+}
+
+stbl_status stbl_table_open_mapped(const char* path, stbl_table** table,
+                                   stbl_error* error) {
+  if (!path) return STBL_BAD_ARGUMENT;
+  return open_table(
+      [path](stblc::StblReader& reader) { return reader.open_mapped(path); },
+      table, error);
 }
 
 stbl_status stbl_table_open_buffer(const void* bytes, size_t size,

@@ -1,13 +1,16 @@
-// Reading one file whole, for the scanner's sources and for the reader's
-// tables. A regular file is memory-mapped, so its bytes are never copied;
-// anything else that can be read (pipes, FIFOs, character devices) is read
-// into memory, to its end or, if asked, to the read that brings its first
-// zero byte. Failures come back as a status with the errno value; memory
-// exhaustion fails as operator new does.
+// Reading one file, for the scanner's sources and for the reader's tables.
+// By default a regular file is memory-mapped, so its bytes are never
+// copied; asked to, or where mapping is refused, it is read into one buffer
+// sized from fstat. Anything else that can be read (pipes, FIFOs, character
+// devices) is read into memory, to its end or, if asked, to its first zero
+// byte; or left open as a StreamFile for a caller that knows from the
+// bytes so far how many more it wants. Failures come back as a status with
+// the errno value; memory exhaustion fails as operator new does.
 //
 // A mapped file that shrinks while it is read makes reading it raise
 // SIGBUS; what then happens is the program's to decide (stblc ends with a
-// message naming the file, which mapped_file() gives).
+// message naming the file, which mapped_file() gives). A library, which
+// must not crash its host nor handle its signals, reads instead.
 
 #ifndef STBLC_FORMAT_FILE_BYTES_H_
 #define STBLC_FORMAT_FILE_BYTES_H_
@@ -62,10 +65,56 @@ struct ReadResult {
 enum class ReadUntil {
   kEnd,
   kFirstZero,  // nothing after a zero byte is wanted: a pipe or device is
-               // not read past the read that brings one
+               // read no further than to learn whether bytes follow it
 };
 
-ReadResult read_file(const char* path, ReadUntil until = ReadUntil::kEnd);
+enum class FileAccess {
+  kMap,   // a regular file is mapped where the system allows it
+  kCopy,  // always read into memory: later changes to the file do not
+          // reach the bytes
+};
+
+ReadResult read_file(const char* path, ReadUntil until = ReadUntil::kEnd,
+                     FileAccess access = FileAccess::kMap);
+
+// A pipe, FIFO or device read a piece at a time, as far as its reader asks.
+class StreamFile {
+ public:
+  explicit StreamFile(int fd);  // takes the descriptor over
+  ~StreamFile();
+  StreamFile(StreamFile&& other) noexcept;
+  StreamFile& operator=(StreamFile&& other) = delete;
+
+  // Reads until at least `size` bytes are in hand or the stream ends, in
+  // reads that may bring up to `ahead` bytes more (fewer system calls for
+  // many small pieces). Memory grows with what arrives, never with `size`
+  // alone. kFailed (errno in error_number()) when a read fails.
+  ReadStatus read_to(size_t size, size_t ahead = 0);
+  bool ended() const { return ended_; }
+  int error_number() const { return error_number_; }
+  std::string_view bytes() const { return {buffer_.get(), size_}; }
+  // The bytes read so far, owned; the stream is left empty.
+  FileBytes take();
+
+ private:
+  int fd_;
+  std::unique_ptr<char[]> buffer_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  bool ended_ = false;
+  int error_number_ = 0;
+};
+
+// A file opened for a reader that decides how far to read: a regular file
+// comes whole (mapped or copied as `access` says), anything else as an
+// open stream.
+struct OpenedFile {
+  ReadStatus status = ReadStatus::kRead;
+  int error_number = 0;
+  FileBytes whole;                     // a regular file's bytes
+  std::unique_ptr<StreamFile> stream;  // or, when not null, the stream
+};
+OpenedFile open_file(const char* path, FileAccess access);
 
 // The path of the file that is mapped now, or null; of the last one mapped
 // if several are. Async-signal-safe.

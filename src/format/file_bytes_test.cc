@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -59,6 +60,66 @@ TEST_F(ReadFile, StopsAtTheFirstZeroByte) {
   close(fds[0]);
   ASSERT_EQ(piped.status, ReadStatus::kRead);
   EXPECT_EQ(piped.file.bytes(), std::string_view("ab\0cd", 5));
+}
+
+// Whether bytes follow the zero byte is known however the writer split its
+// writes: a zero that ends one write is followed by a look at the next.
+TEST_F(ReadFile, LearnsWhetherBytesFollowTheZeroByte) {
+  for (const bool more : {true, false}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+      EXPECT_EQ(write(fds[1], "ab\0", 3), 3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (more) {
+        EXPECT_EQ(write(fds[1], "cd", 2), 2);
+      }
+      close(fds[1]);
+    });
+    const std::string pipe_path = "/dev/fd/" + std::to_string(fds[0]);
+    ReadResult piped = read_file(pipe_path.c_str(), ReadUntil::kFirstZero);
+    writer.join();
+    close(fds[0]);
+    ASSERT_EQ(piped.status, ReadStatus::kRead);
+    EXPECT_EQ(piped.file.bytes(), more ? std::string_view("ab\0cd", 5)
+                                       : std::string_view("ab\0", 3));
+  }
+}
+
+// A regular file read, not mapped, keeps its bytes when the file changes.
+TEST_F(ReadFile, CopiesWhenAsked) {
+  const std::string file = path("t.bin");
+  std::ofstream(file) << "first";
+  ReadResult copied =
+      read_file(file.c_str(), ReadUntil::kEnd, FileAccess::kCopy);
+  ASSERT_EQ(copied.status, ReadStatus::kRead);
+  std::ofstream(file, std::ios::trunc) << "SECOND";
+  EXPECT_EQ(copied.file.bytes(), "first");
+}
+
+// A stream is read as far as asked, growing with what arrives.
+TEST_F(ReadFile, ReadsAStreamAsFarAsAsked) {
+  OpenedFile zeros = open_file("/dev/zero", FileAccess::kCopy);
+  ASSERT_EQ(zeros.status, ReadStatus::kRead);
+  ASSERT_NE(zeros.stream, nullptr);
+  ASSERT_EQ(zeros.stream->read_to(17), ReadStatus::kRead);
+  EXPECT_EQ(zeros.stream->bytes().size(), 17u);
+  ASSERT_EQ(zeros.stream->read_to(20, 100), ReadStatus::kRead);
+  EXPECT_GE(zeros.stream->bytes().size(), 20u);
+  EXPECT_LE(zeros.stream->bytes().size(), 120u);
+  EXPECT_FALSE(zeros.stream->ended());
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "abc", 3), 3);
+  close(fds[1]);
+  OpenedFile piped = open_file(("/dev/fd/" + std::to_string(fds[0])).c_str(),
+                               FileAccess::kCopy);
+  close(fds[0]);
+  ASSERT_NE(piped.stream, nullptr);
+  ASSERT_EQ(piped.stream->read_to(size_t{1} << 40), ReadStatus::kRead);
+  EXPECT_TRUE(piped.stream->ended());
+  EXPECT_EQ(piped.stream->take().bytes(), "abc");
 }
 
 TEST_F(ReadFile, ReportsWhatCannotBeRead) {

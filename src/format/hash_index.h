@@ -6,10 +6,35 @@
 // probe seldom touches the caller's array, and growing reads the old slots
 // in order instead of the caller's array at random. Cannot fail but as its
 // Allocator fails when it grows.
+//
+// Key hashes come from files and sources that anyone may have written, so
+// the slot of a hash must not be predictable: with a fixed mix, hashes
+// chosen to share their top bits all land in one probe run and opening a
+// table of n of them takes O(n^2) (160,000 records: 46 s instead of
+// 0.02 s). Each index therefore draws a 64-bit seed from getrandom() when
+// it first allocates its slots, and mixes seed and hash through a
+// bijective finalizer (xor-shift-multiply twice): without the seed a
+// writer cannot choose hashes that share a home slot, and every bit of the
+// hash moves the slot. The seed is taken per index, not per process: a
+// library keeps no global state, and the index never decides an order
+// (tables are written in the caller's order), so output stays the same.
+// Where getrandom() gives nothing, the clock and the index's address stand
+// in: weaker, but still not known to whoever wrote the file.
+//
+// Measured (bench/components.cc, BM_HashIndexCrafted): 160,000 hashes
+// that shared one home slot under the old fixed mix insert and find in
+// the time of random ones; the two extra rounds cost a few percent of a
+// lookup (BM_HashIndex, BM_FindCpp). A bounded probe with a fallback was
+// not needed: with the seed secret, long runs are as rare as for random
+// hashes.
 
 #ifndef STBLC_FORMAT_HASH_INDEX_H_
 #define STBLC_FORMAT_HASH_INDEX_H_
 
+#include <sys/random.h>
+#include <time.h>
+
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -54,6 +79,19 @@ class HashIndex {
     return position_in(probe(key_hash, [](uint32_t) { return true; }));
   }
 
+  // The most filled slots in a row: no probe takes more steps. For tests
+  // and benchmarks of crafted hashes.
+  size_t longest_run() const {
+    size_t longest = 0;
+    size_t run = 0;
+    // Twice round, for a run that wraps past the last slot.
+    for (size_t i = 0; i < 2 * slots_.size(); ++i) {
+      run = slots_[i & (slots_.size() - 1)].position_plus_one ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    return std::min(longest, slots_.size());
+  }
+
   // Starts loading key_hash's first slot into the cache.
   void prefetch(uint64_t key_hash) const {
     if (!slots_.empty()) prefetch_memory(&slots_[home_slot(mixed(key_hash))]);
@@ -66,10 +104,27 @@ class HashIndex {
   };
   static constexpr size_t kMinSlots = 1024;
 
-  // FNV's low bits depend mostly on a key's last byte: a Fibonacci
-  // multiplier spreads all of them over the top bits, which pick the slot.
-  static uint64_t mixed(uint64_t key_hash) {
-    return key_hash * 0x9E3779B97F4A7C15u;
+  // The seeded mix (see the top of this file). FNV's low bits depend mostly
+  // on a key's last byte: the multiplications spread every bit of the hash
+  // over the top bits, which pick the slot and make the tag.
+  uint64_t mixed(uint64_t key_hash) const {
+    uint64_t x = key_hash ^ seed_;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+  }
+  // A seed no writer of a table can know; never fails.
+  uint64_t fresh_seed() const {
+    uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) ==
+        static_cast<ssize_t>(sizeof seed)) {
+      return seed;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (static_cast<uint64_t>(now.tv_sec) << 30) ^
+           static_cast<uint64_t>(now.tv_nsec) ^
+           reinterpret_cast<uintptr_t>(this) * 0x9E3779B97F4A7C15u;
   }
   static uint32_t tag_of(uint64_t mixed_hash) {
     return static_cast<uint32_t>(mixed_hash >> 32);
@@ -106,6 +161,9 @@ class HashIndex {
 
   template <typename HashAt>
   void grow(size_t count, const HashAt& hash_at) {
+    // The seed is fixed before the first slot is filled, and kept: the
+    // tags of the old slots stay valid below.
+    if (slots_.empty()) seed_ = fresh_seed();
     size_t size = slots_.empty() ? kMinSlots : slots_.size();
     while (count * 2 > size) size *= 2;
     std::vector<Slot, SlotAllocator> old(size, Slot{0, 0});
@@ -129,6 +187,7 @@ class HashIndex {
       typename std::allocator_traits<Allocator>::template rebind_alloc<Slot>;
   std::vector<Slot, SlotAllocator> slots_;
   int shift_ = 64;
+  uint64_t seed_ = 0;
 };
 
 }  // namespace stblc

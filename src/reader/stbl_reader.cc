@@ -13,28 +13,50 @@
 namespace stblc {
 
 struct StblReader::Impl {
-  // The file's bytes: a view of `file`, or of the caller's.
+  // The file's bytes: a view of `file`, of `stream`'s, or of the caller's.
   std::span<const uint8_t> bytes;
   FileBytes file;
+  // A pipe or device, read only as far as validation asks.
+  std::unique_ptr<StreamFile> stream;
 
   uint8_t version = 0;
   std::vector<StblRecord> records;
   HashIndex<> index;  // key hash to position in records
   StblIssue error;
+  StblReader::ErrorKind error_kind = StblReader::ErrorKind::kNone;
   std::vector<StblIssue> warnings;
 
   auto hash_at_fn() const {
     return [this](uint32_t position) { return records[position].key_hash; };
   }
-  bool fail(size_t offset, std::string message) {
+  bool fail(size_t offset, std::string message,
+            StblReader::ErrorKind kind = StblReader::ErrorKind::kInvalid) {
     error = StblIssue{offset, std::move(message)};
+    error_kind = kind;
     records.clear();
     return false;
   }
+  bool cannot_read(ReadStatus status, int error_number) {
+    return fail(
+        0,
+        std::string(status == ReadStatus::kCannotOpen ? "cannot open: "
+                                                      : "cannot read: ") +
+            std::strerror(error_number),
+        StblReader::ErrorKind::kCannotRead);
+  }
+  // Whether the first `end` bytes are there; a stream is read up to them
+  // (and a little further, in the same reads). Moves `bytes`.
+  bool have(size_t end, size_t ahead = 0);
   bool validate();
+  bool validate_records(uint32_t count);
+  bool validate_end(size_t offset);
 };
 
 namespace {
+
+// How far a stream is read ahead of what validation asked for, and how many
+// bytes after the last record it is read to learn whether it ends there.
+constexpr size_t kStreamAhead = size_t{1} << 16;
 
 std::string number(uint64_t n) { return std::to_string(n); }
 
@@ -47,14 +69,32 @@ bool all_zero(const uint8_t* p, size_t n) {
 
 }  // namespace
 
+bool StblReader::Impl::have(size_t end, size_t ahead) {
+  if (end <= bytes.size()) return true;
+  if (!stream) return false;
+  if (stream->read_to(end, ahead) != ReadStatus::kRead) {
+    // Failed, not cut short: validation stops with the read error.
+    cannot_read(ReadStatus::kFailed, stream->error_number());
+    return false;
+  }
+  const std::string_view read = stream->bytes();
+  bytes = {reinterpret_cast<const uint8_t*>(read.data()), read.size()};
+  return end <= bytes.size();
+}
+
 bool StblReader::Impl::validate() {
-  const uint8_t* data = bytes.data();
-  const size_t size = bytes.size();
   error = {};
+  error_kind = StblReader::ErrorKind::kNone;
   warnings.clear();
   records.clear();
   index = HashIndex<>();
 
+  // The header alone first: a stream of anything but a table (/dev/zero)
+  // ends at its magic.
+  have(stbl::kHeaderSize);
+  if (error_kind != StblReader::ErrorKind::kNone) return false;
+  const uint8_t* data = bytes.data();
+  const size_t size = bytes.size();
   if (size < sizeof stbl::kMagic ||
       std::memcmp(data + stbl::kMagicOffset, stbl::kMagic,
                   sizeof stbl::kMagic) != 0) {
@@ -76,33 +116,44 @@ bool StblReader::Impl::validate() {
   if (!all_zero(data + stbl::kReservedBOffset, stbl::kReservedBSize)) {
     warnings.push_back({stbl::kReservedBOffset, "reserved bytes are not zero"});
   }
+  return validate_records(get_u32le(data + stbl::kEntryCountOffset));
+}
 
-  const uint32_t count = get_u32le(data + stbl::kEntryCountOffset);
-  // Every record takes at least its 12-byte head: a count that the file
-  // cannot hold is refused before anything is allocated for it.
-  const size_t room = (size - stbl::kHeaderSize) / stbl::kRecordHeaderSize;
-  if (count > room) {
-    return fail(stbl::kEntryCountOffset,
-                "entry count " + number(count) + " needs at least " +
-                    number(stbl::kHeaderSize +
-                           uint64_t{count} * stbl::kRecordHeaderSize) +
-                    " bytes, the file has " + number(size));
+bool StblReader::Impl::validate_records(uint32_t count) {
+  if (!stream) {
+    // Every record takes at least its 12-byte head: a count that the file
+    // cannot hold is refused before anything is allocated for it. A
+    // stream's size is learned as it is read, so its records are not
+    // reserved.
+    const size_t size = bytes.size();
+    const size_t room = (size - stbl::kHeaderSize) / stbl::kRecordHeaderSize;
+    if (count > room) {
+      return fail(stbl::kEntryCountOffset,
+                  "entry count " + number(count) + " needs at least " +
+                      number(stbl::kHeaderSize +
+                             uint64_t{count} * stbl::kRecordHeaderSize) +
+                      " bytes, the file has " + number(size));
+    }
+    records.reserve(count);
   }
-  records.reserve(count);
 
   size_t offset = stbl::kHeaderSize;
   for (uint32_t i = 0; i < count; ++i) {
     // Named only on failure: a string per record costs more than the rest.
     const auto which = [i] { return "record " + number(i) + ": "; };
-    if (size - offset < stbl::kRecordHeaderSize) {
+    if (!have(offset + stbl::kRecordHeaderSize, kStreamAhead)) {
+      if (error_kind != StblReader::ErrorKind::kNone) return false;
       return fail(offset, which() + "its head runs past the end of the file");
     }
+    const uint8_t* data = bytes.data();
     const uint64_t key_hash =
         get_u64le(data + offset + stbl::kRecordKeyHashOffset);
     const uint32_t length =
         get_u32le(data + offset + stbl::kRecordLengthOffset);
     const size_t units_offset = offset + stbl::kRecordUnitsOffset;
-    if ((size - units_offset) / stbl::kUnitSize < length) {
+    const size_t end = units_offset + size_t{length} * stbl::kUnitSize;
+    if (!have(end, kStreamAhead)) {
+      if (error_kind != StblReader::ErrorKind::kNone) return false;
       return fail(offset + stbl::kRecordLengthOffset,
                   which() + "length " + number(length) + " (" +
                       number(uint64_t{length} * stbl::kUnitSize) +
@@ -116,13 +167,21 @@ bool StblReader::Impl::validate() {
     }
     records.push_back(StblRecord{key_hash, length, units_offset});
     index.insert(key_hash, i, records.size(), hash_at_fn());
-    offset = units_offset + size_t{length} * stbl::kUnitSize;
+    offset = end;
   }
-  if (offset != size) {
-    return fail(offset,
-                number(size - offset) + " bytes follow the last record");
-  }
-  return true;
+  return validate_end(offset);
+}
+
+bool StblReader::Impl::validate_end(size_t offset) {
+  // A stream is read a bounded way past the last record: far enough to
+  // count what follows when it ends soon, never on without end.
+  have(offset + kStreamAhead + 1);
+  if (error_kind != StblReader::ErrorKind::kNone) return false;
+  if (offset == bytes.size()) return true;
+  const bool counted = !stream || stream->ended();
+  return fail(offset, number(bytes.size() - offset) +
+                          (counted ? " bytes follow the last record"
+                                   : " bytes or more follow the last record"));
 }
 
 StblReader::StblReader() : impl_(std::make_unique<Impl>()) {}
@@ -138,22 +197,38 @@ bool StblReader::parse(std::span<const uint8_t> bytes) {
 }
 
 bool StblReader::open(const std::string& path) {
-  impl_ = std::make_unique<Impl>();
-  bytes_ = nullptr;
-  ReadResult read = read_file(path.c_str());
-  if (read.status != ReadStatus::kRead) {
-    return impl_->fail(0, std::string(read.status == ReadStatus::kCannotOpen
-                                          ? "cannot open: "
-                                          : "cannot read: ") +
-                              std::strerror(read.error_number));
-  }
-  impl_->file = std::move(read.file);
-  const std::string_view bytes = impl_->file.bytes();
-  impl_->bytes = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-  bytes_ = impl_->bytes.data();
-  return impl_->validate();
+  return open_path(path, /*mapped=*/false);
 }
 
+bool StblReader::open_mapped(const std::string& path) {
+  return open_path(path, /*mapped=*/true);
+}
+
+bool StblReader::open_path(const std::string& path, bool mapped) {
+  impl_ = std::make_unique<Impl>();
+  bytes_ = nullptr;
+  OpenedFile opened =
+      open_file(path.c_str(), mapped ? FileAccess::kMap : FileAccess::kCopy);
+  if (opened.status != ReadStatus::kRead) {
+    return impl_->cannot_read(opened.status, opened.error_number);
+  }
+  impl_->file = std::move(opened.whole);
+  const std::string_view bytes = impl_->file.bytes();
+  impl_->bytes = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  impl_->stream = std::move(opened.stream);
+  const bool valid = impl_->validate();
+  if (impl_->stream) {
+    // The bytes stay where they are read; the stream is closed.
+    impl_->file = impl_->stream->take();
+    impl_->stream.reset();
+  }
+  bytes_ = impl_->bytes.data();
+  return valid;
+}
+
+StblReader::ErrorKind StblReader::error_kind() const {
+  return impl_->error_kind;
+}
 const StblIssue& StblReader::error() const { return impl_->error; }
 const std::vector<StblIssue>& StblReader::warnings() const {
   return impl_->warnings;

@@ -2,15 +2,26 @@
 // gives its entries in file order, lookup by key or by key hash in O(1) on
 // average, and each text as UTF-16 units or as UTF-8.
 //
-// The reader keeps the file's bytes (mapped, or read once) and an index of
-// where each record lies. units() gives a text without copying it;
-// utf16(), utf16_into() and utf8() copy or convert it.
+// The reader keeps the file's bytes and an index of where each record
+// lies. units() gives a text without copying it; utf16(), utf16_into() and
+// utf8() copy or convert it.
 //
-// Failures are values: open() and parse() return false and error() names
-// the byte offset and what was wrong. A flaw that does not stop the file
-// from being read (non-zero reserved bytes) is kept in warnings(). Whatever
-// the bytes, the reader never reads outside them and never allocates more
-// than their size justifies.
+// open() reads the file into memory once: what the reader gives stays as
+// it was when opened, whatever happens to the file afterwards (truncated,
+// rewritten in place, removed). To take up a new version of a table, open
+// it in a second reader, swap the readers, and let the old one go; writers
+// should replace a table by renaming a new file over it, as stblc does.
+// open_mapped() maps the file instead (see there).
+//
+// Failures are values: open() and parse() return false, error() names the
+// byte offset and what was wrong and error_kind() which kind of failure it
+// was. A flaw that does not stop the file from being read (non-zero
+// reserved bytes) is kept in warnings(). Whatever the bytes, the reader
+// never reads outside them and never allocates more than their size
+// justifies; a pipe or device is read only as far as its header and
+// records describe, and a bounded way past the last record. Running out of
+// memory throws std::bad_alloc, as operator new does. The reader installs
+// no signal handlers and keeps no global state.
 
 #ifndef STBLC_READER_STBL_READER_H_
 #define STBLC_READER_STBL_READER_H_
@@ -56,14 +67,28 @@ class StblReader {
   StblReader(StblReader&&) noexcept;
   StblReader& operator=(StblReader&&) noexcept;
 
-  // Reads the file at path (any readable file, pipes too) and validates it.
+  enum class ErrorKind {
+    kNone,
+    kCannotRead,  // the file could not be opened or read: nothing validated
+    kInvalid,     // the bytes are not a sound table (an empty file too)
+  };
+
+  // Reads the file at path (any readable file, pipes too) into memory and
+  // validates it.
   bool open(const std::string& path);
+  // As open(), but a regular file is mapped, not copied: less memory and a
+  // quicker open for a large table. The rule that comes with it: the file
+  // must not be truncated or rewritten in place while the reader lives.
+  // If it is, reading its texts raises SIGBUS, which kills the process
+  // (the library does not catch it), or gives the new bytes unvalidated.
+  bool open_mapped(const std::string& path);
   // Validates bytes that the caller keeps alive as long as the reader.
   bool parse(std::span<const uint8_t> bytes);
 
   // Why open() or parse() failed; the offset is 0 when the file could not
   // be read at all.
   const StblIssue& error() const;
+  ErrorKind error_kind() const;  // kNone after a success
   const std::vector<StblIssue>& warnings() const;
 
   uint8_t version() const;
@@ -91,6 +116,8 @@ class StblReader {
   void utf16_into(const StblRecord& record, std::u16string* units) const;
 
  private:
+  bool open_path(const std::string& path, bool mapped);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   const uint8_t* bytes_ = nullptr;  // the file's, for units() inline

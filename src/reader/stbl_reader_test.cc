@@ -1,8 +1,12 @@
 #include "stbl_reader.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -256,6 +260,172 @@ TEST_F(StblReaderFile, OpensFilesAndReportsWhatCannotBeRead) {
   EXPECT_FALSE(reader.open(path("missing.stbl")));
   EXPECT_NE(reader.error().message.find("No such file"), std::string::npos);
   EXPECT_FALSE(reader.open(dir_));
+}
+
+// Tables written record by record from key hashes and texts of ASCII.
+std::vector<uint8_t> table_of(const std::vector<uint64_t>& hashes,
+                              const std::string& text) {
+  std::vector<uint8_t> bytes = {'S', 'T', 'B', 'L', 2, 0, 0, 0, 0,
+                                0,   0,   0,   0,   0, 0, 0, 0};
+  put_u32le(bytes.data() + 7, static_cast<uint32_t>(hashes.size()));
+  for (uint64_t hash : hashes) {
+    uint8_t head[12];
+    put_u64le(head, hash);
+    put_u32le(head + 8, static_cast<uint32_t>(text.size()));
+    bytes.insert(bytes.end(), head, head + 12);
+    for (char c : text) {
+      bytes.push_back(static_cast<uint8_t>(c));
+      bytes.push_back(0);
+    }
+  }
+  return bytes;
+}
+
+// Key hashes that the reader's index once placed all in one slot (hash
+// times the 64-bit golden ratio giving 1, 2, 3, ...), which made opening
+// such a table quadratic: 160,000 records took 46 s.
+TEST(StblReader, OpensATableOfCraftedHashes) {
+  const uint64_t golden = 0x9E3779B97F4A7C15u;
+  uint64_t inverse = golden;
+  for (int i = 0; i < 5; ++i) inverse *= 2 - golden * inverse;
+  std::vector<uint64_t> hashes;
+  for (uint64_t i = 1; i <= 160000; ++i) hashes.push_back(inverse * i);
+  const std::vector<uint8_t> bytes = table_of(hashes, "t");
+  StblReader reader;
+  ASSERT_TRUE(reader.parse(bytes)) << reader.error().message;
+  for (size_t i = 0; i < hashes.size(); ++i) {
+    const StblRecord* record = reader.find(hashes[i]);
+    ASSERT_NE(record, nullptr) << i;
+    ASSERT_EQ(record, &reader.records()[i]);
+  }
+}
+
+void write_file(const std::string& file, const std::vector<uint8_t>& bytes) {
+  FILE* f = fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+// What open() gives stays as it was opened: the file truncated, then
+// rewritten in place with other texts, changes nothing (a mapped file would
+// raise SIGBUS, then show the new texts).
+TEST_F(StblReaderFile, KeepsItsTextsWhenTheFileChanges) {
+  const std::string file = path("t.stbl");
+  write_file(file, table_of({hash_key("a"), hash_key("b")}, "old"));
+  StblReader reader;
+  ASSERT_TRUE(reader.open(file)) << reader.error().message;
+  write_file(file, {});
+  EXPECT_EQ(reader.utf8(*reader.find_key("b")), "old");
+  write_file(file, table_of({hash_key("a"), hash_key("b")}, "new"));
+  EXPECT_EQ(reader.utf8(*reader.find_key("a")), "old");
+  EXPECT_EQ(reader.utf8(*reader.find_key("b")), "old");
+
+  // Mapped on request, and read alike while the file stays as it is.
+  StblReader mapped;
+  ASSERT_TRUE(mapped.open_mapped(file)) << mapped.error().message;
+  EXPECT_EQ(mapped.utf8(*mapped.find_key("b")), "new");
+  EXPECT_EQ(mapped.error_kind(), StblReader::ErrorKind::kNone);
+}
+
+TEST_F(StblReaderFile, TellsUnreadableFromUnsound) {
+  write_file(path("empty.stbl"), {});
+  const struct {
+    std::string file;
+    StblReader::ErrorKind kind;
+    const char* says;
+  } cases[] = {
+      {path("missing.stbl"), StblReader::ErrorKind::kCannotRead, "cannot open"},
+      {dir_, StblReader::ErrorKind::kCannotRead, "cannot open"},
+      {path("empty.stbl"), StblReader::ErrorKind::kInvalid, "not an STBL"},
+      {"/dev/null", StblReader::ErrorKind::kInvalid, "not an STBL"},
+  };
+  for (const auto& c : cases) {
+    StblReader reader;
+    EXPECT_FALSE(reader.open(c.file));
+    EXPECT_EQ(reader.error_kind(), c.kind) << c.file;
+    EXPECT_NE(reader.error().message.find(c.says), std::string::npos)
+        << c.file << ": " << reader.error().message;
+  }
+}
+
+// A pipe that writes `head` and then, unless `ends`, zero bytes until its
+// reader is gone. SIGPIPE is blocked in the writing thread: the write
+// fails instead.
+class Feeder {
+ public:
+  Feeder(std::vector<uint8_t> head, bool ends) {
+    EXPECT_EQ(pipe(fds_), 0);
+    thread_ = std::thread([this, head = std::move(head), ends] {
+      sigset_t pipe_signal;
+      sigemptyset(&pipe_signal);
+      sigaddset(&pipe_signal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+      bool open = write(fds_[1], head.data(), head.size()) >= 0;
+      const std::vector<char> zeros(1 << 16);
+      while (open && !ends) {
+        open = write(fds_[1], zeros.data(), zeros.size()) > 0;
+      }
+      close(fds_[1]);
+    });
+  }
+  ~Feeder() {
+    close(fds_[0]);  // the writer's next write fails
+    thread_.join();
+  }
+  std::string path() const { return "/dev/fd/" + std::to_string(fds_[0]); }
+
+ private:
+  int fds_[2];
+  std::thread thread_;
+};
+
+// A pipe or device is read only as its header and records describe it: an
+// endless one ends at a wrong magic, at the first flaw of its records, or a
+// bounded way past its last record.
+TEST(StblReaderStream, StopsWhereTheTableDoes) {
+  const std::vector<uint8_t> table = table_of({1, 2, 3}, "xy");
+  std::vector<uint8_t> longer = table;
+  longer.insert(longer.end(), {7, 7, 7});
+  std::vector<uint8_t> two_records = table_of({5, 6}, "");
+  two_records[7] = 200;  // 200 records announced; zero bytes follow
+  const struct {
+    std::vector<uint8_t> head;
+    bool ends;
+    bool valid;
+    size_t offset;
+    const char* says;
+  } cases[] = {
+      {table, true, true, 0, ""},
+      {longer, true, false, table.size(), "3 bytes follow the last record"},
+      {table, false, false, table.size(), "bytes or more follow the last"},
+      {two_records, false, false, two_records.size() + 12,
+       "record 3: key hash 0x0000000000000000 appears again (first in record "
+       "2)"},
+      {{}, false, false, 0, "not an STBL file"},
+      {std::vector<uint8_t>(table.begin(), table.begin() + 30), true, false,
+       17 + 8, "record 0: length 2 (4 bytes) runs past the end"},
+  };
+  for (const auto& c : cases) {
+    Feeder feeder(c.head, c.ends);
+    StblReader reader;
+    EXPECT_EQ(reader.open(feeder.path()), c.valid) << c.says;
+    if (c.valid) {
+      EXPECT_EQ(reader.entry_count(), 3u);
+      EXPECT_EQ(reader.utf8(*reader.find(3)), "xy");
+      continue;
+    }
+    EXPECT_EQ(reader.error_kind(), StblReader::ErrorKind::kInvalid);
+    EXPECT_EQ(reader.error().offset, c.offset) << c.says;
+    EXPECT_NE(reader.error().message.find(c.says), std::string::npos)
+        << reader.error().message;
+  }
+
+  StblReader zeros;
+  EXPECT_FALSE(zeros.open("/dev/zero"));
+  EXPECT_EQ(zeros.error().offset, 0u);
+  EXPECT_EQ(zeros.file_size(), 17u);  // the header, and no more
+  EXPECT_EQ(zeros.error_kind(), StblReader::ErrorKind::kInvalid);
 }
 
 }  // namespace
