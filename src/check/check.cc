@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "checked_output.h"
 #include "diagnostic.h"
 #include "hex.h"
 #include "pair_finder.h"
@@ -23,6 +24,7 @@
 #include "scan_source.h"
 #include "stbl_reader.h"
 #include "text_encoding.h"
+#include "usage.h"
 
 namespace stblc {
 namespace {
@@ -52,9 +54,12 @@ constexpr char kHelp[] =
     "  --json    print one JSON document instead\n"
     "  --keys    name the keys behind the hashes, and locate findings at\n"
     "            their pairs, from the tagged SOURCE files\n"
+    "  -h, --help     print this help\n"
+    "  -V, --version  print the version\n"
     "\n"
     "Exit status: 0 when no finding is an error, 1 when one is, 2 for a\n"
-    "malformed call or a file that cannot be read or is not sound.\n";
+    "malformed call, a file that cannot be read or is not sound, or output\n"
+    "that could not be written.\n";
 
 // What a finding is about; a check's name may cover two (placeholders).
 enum class Rule {
@@ -121,8 +126,8 @@ bool set_levels(std::string_view list, Level level, Options* options,
       }
     }
     if (!known) {
-      *why = "unknown check '" + std::string(name) +
-             "'; known: missing, extra, placeholders, markup, whitespace, "
+      *why = "unknown check " + quoted(name) +
+             "; known: missing, extra, placeholders, markup, whitespace, "
              "unchanged, all";
       return false;
     }
@@ -133,13 +138,8 @@ bool set_levels(std::string_view list, Level level, Options* options,
 
 Parsed parse(int argc, const char* const* argv, Options* options,
              std::string* why) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 ||
-                    std::strcmp(argv[1], "-h") == 0)) {
-    return Parsed::kHelp;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    return Parsed::kVersion;
-  }
+  if (argc == 2 && is_help(argv[1])) return Parsed::kHelp;
+  if (argc == 2 && is_version(argv[1])) return Parsed::kVersion;
   bool keys = false, options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -172,9 +172,7 @@ Parsed parse(int argc, const char* const* argv, Options* options,
       } else if (arg == "--") {
         options_end = true;
       } else {
-        *why = arg == "--help" || arg == "-h" || arg == "--version"
-                   ? quoted(arg) + " must be given alone"
-                   : "unknown option '" + std::string(arg) + "'";
+        *why = misplaced_option(arg);
         return Parsed::kBad;
       }
       continue;
@@ -481,7 +479,8 @@ bool locate(const std::vector<const char*>& sources, const StblReader& base,
       wanted[f.key_hash].emplace_back(&f, report.get());
     }
   }
-  if (wanted.empty()) return true;
+  // Every source is scanned, findings or not: a source that cannot be
+  // used is a mistake in the call however the tables compare.
   std::u16string table_text;
   for (const char* source : sources) {
     std::unique_ptr<LineTracker> lines;
@@ -550,8 +549,7 @@ const char* level_name(Level level) {
 }
 
 std::string subject(const Finding& f) {
-  return f.key ? "key " + quoted(escaped(*f.key))
-               : "key hash " + hex(f.key_hash);
+  return f.key ? "key " + quoted_key(*f.key) : "key hash " + hex(f.key_hash);
 }
 
 std::string summary(const Report& r, uint32_t base_count) {
@@ -561,7 +559,7 @@ std::string summary(const Report& r, uint32_t base_count) {
   auto count = [](uint32_t n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   };
-  return std::string(r.file) + ": " + std::to_string(r.translated) + " of " +
+  return escaped(r.file) + ": " + std::to_string(r.translated) + " of " +
          std::to_string(base_count) + " texts translated (" + figure + "%); " +
          std::to_string(r.missing) + " missing, " + std::to_string(r.extra) +
          " extra; " + count(r.errors, "error") + ", " +
@@ -569,7 +567,7 @@ std::string summary(const Report& r, uint32_t base_count) {
 }
 
 void print_text(const std::vector<std::unique_ptr<Report>>& reports,
-                uint32_t base_count) {
+                uint32_t base_count, CheckedOutput* out) {
   const bool colour =
       isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
   for (const auto& report : reports) {
@@ -579,22 +577,22 @@ void print_text(const std::vector<std::unique_ptr<Report>>& reports,
       const Severity severity =
           f.level == Level::kError ? Severity::kError : Severity::kWarning;
       if (f.path) {
-        std::fputs(format_diagnostic(f.path, f.where, severity, message, colour)
-                       .c_str(),
-                   stdout);
+        out->write(
+            format_diagnostic(f.path, f.where, severity, message, colour));
       } else {
-        std::printf("%s: %s: %s\n", report->file, level_name(f.level),
-                    message.c_str());
+        out->write(escaped(report->file) + ": " + level_name(f.level) + ": " +
+                   message + "\n");
       }
     }
   }
   for (const auto& report : reports) {
-    std::printf("%s\n", summary(*report, base_count).c_str());
+    out->write(summary(*report, base_count) + "\n");
   }
 }
 
 void print_json(const std::vector<std::unique_ptr<Report>>& reports,
-                const StblReader& base, const char* base_file) {
+                const StblReader& base, const char* base_file,
+                CheckedOutput* output) {
   std::string out =
       "{\n  \"base\": " + json_quoted(base_file) +
       ",\n  \"base_texts\": " + std::to_string(base.entry_count()) +
@@ -638,40 +636,26 @@ void print_json(const std::vector<std::unique_ptr<Report>>& reports,
     out += r.findings.empty() ? "]}" : "\n     ]}";
   }
   out += reports.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  std::fputs(out.c_str(), stdout);
+  output->write(out);
 }
 
 // Prints an opened table's warnings and, on failure, why.
 bool show_opened(const char* file, const StblReader& reader, bool valid) {
   for (const StblIssue& warning : reader.warnings()) {
-    std::fprintf(stderr, "stblcheck: %s: warning: offset %zu: %s\n", file,
-                 warning.offset, warning.message.c_str());
+    std::fprintf(stderr, "stblcheck: %s: warning: offset %zu: %s\n",
+                 escaped(file).c_str(), warning.offset,
+                 warning.message.c_str());
   }
   if (!valid) {
-    std::fprintf(stderr, "stblcheck: %s: offset %zu: %s\n", file,
-                 reader.error().offset, reader.error().message.c_str());
+    std::fprintf(stderr, "stblcheck: %s: offset %zu: %s\n",
+                 escaped(file).c_str(), reader.error().offset,
+                 reader.error().message.c_str());
   }
   return valid;
 }
 
-}  // namespace
-
-CheckStatus run_check(int argc, const char* const* argv) {
-  Options options;
-  std::string why;
-  switch (parse(argc, argv, &options, &why)) {
-    case Parsed::kHelp:
-      std::printf("%s%s", kUsage, kHelp);
-      return CheckStatus::kClean;
-    case Parsed::kVersion:
-      std::printf("stblcheck " STBLC_VERSION "\n");
-      return CheckStatus::kClean;
-    case Parsed::kBad:
-      std::fprintf(stderr, "stblcheck: %s\n%s", why.c_str(), kUsage);
-      return CheckStatus::kCannotRun;
-    case Parsed::kRun:
-      break;
-  }
+// What the run does, once the call is known to be sound.
+CheckStatus check(const Options& options, CheckedOutput* out) {
   const char* base_file = options.tables.front();
   StblReader base;
   std::vector<std::unique_ptr<Report>> reports;
@@ -702,14 +686,43 @@ CheckStatus run_check(int argc, const char* const* argv) {
     return CheckStatus::kCannotRun;
   }
   if (options.json) {
-    print_json(reports, base, base_file);
+    print_json(reports, base, base_file, out);
   } else {
-    print_text(reports, base.entry_count());
+    print_text(reports, base.entry_count(), out);
   }
   for (const auto& report : reports) {
     if (report->errors) return CheckStatus::kErrors;
   }
   return CheckStatus::kClean;
+}
+
+}  // namespace
+
+CheckStatus run_check(int argc, const char* const* argv) {
+  Options options;
+  std::string why;
+  CheckedOutput out;
+  CheckStatus status = CheckStatus::kClean;
+  switch (parse(argc, argv, &options, &why)) {
+    case Parsed::kHelp:
+      out.write(std::string(kUsage) + kHelp);
+      break;
+    case Parsed::kVersion:
+      out.write("stblcheck " STBLC_VERSION "\n");
+      break;
+    case Parsed::kBad:
+      std::fprintf(stderr, "stblcheck: %s\n%s", why.c_str(), kUsage);
+      status = CheckStatus::kCannotRun;
+      break;
+    case Parsed::kRun:
+      status = check(options, &out);
+      break;
+  }
+  if (!out.close()) {
+    std::fputs(output_error_message("stblcheck", out.error()).c_str(), stderr);
+    return CheckStatus::kCannotRun;
+  }
+  return status;
 }
 
 }  // namespace stblc

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "display_width.h"
 #include "hex.h"
 
 namespace stblc {
@@ -18,65 +19,83 @@ constexpr char kCyan[] = "\033[1;36m";
 constexpr char kReset[] = "\033[0m";
 
 // Length of the UTF-8 sequence at s[i] if it is well-formed and encodes a
-// printable code point (not a C1 control), else 0.
-size_t printable_utf8_length(std::string_view s, size_t i) {
+// printable code point (not a C1 control), else 0; *cp gets the code point.
+size_t printable_utf8_length(std::string_view s, size_t i, char32_t* cp) {
   const auto b = [&](size_t k) { return static_cast<uint8_t>(s[i + k]); };
   const uint8_t lead = b(0);
   size_t n;
-  uint32_t cp;
+  uint32_t c;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2, cp = lead & 0x1F;
+    n = 2, c = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3, cp = lead & 0x0F;
+    n = 3, c = lead & 0x0F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4, cp = lead & 0x07;
+    n = 4, c = lead & 0x07;
   } else {
     return 0;
   }
   if (i + n > s.size()) return 0;
   for (size_t k = 1; k < n; ++k) {
     if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
+    c = (c << 6) | (b(k) & 0x3F);
   }
-  const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
-  const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-  if (overlong || surrogate || cp > 0x10FFFF || cp < 0xA0) return 0;
+  const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
+  const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+  if (overlong || surrogate || c > 0x10FFFF || c < 0xA0) return 0;
+  *cp = c;
   return n;
 }
 
 // The line as it is safe to show, and under it a caret at byte `caret`:
 // tabs stay tabs in both lines so that the caret lines up, unless
-// keep_tabs is false. marker may be null.
-void echo(std::string_view line, size_t caret, std::string* shown,
-          std::string* marker, bool keep_tabs = true) {
+// keep_tabs is false. marker may be null. At most `limit` bytes are added
+// to *shown, never part of a character or escape; returns how many bytes
+// of line they show.
+size_t echo(std::string_view line, size_t caret, std::string* shown,
+            std::string* marker, bool keep_tabs = true,
+            size_t limit = std::string::npos) {
   std::string no_marker;
   if (!marker) marker = &no_marker;
   const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
-  for (size_t i = 0; i < line.size();) {
+  size_t room = limit;
+  size_t i = 0;
+  while (i < line.size()) {
     // A run of printable ASCII, the common case, goes over in one piece.
     size_t run = i;
-    while (run < line.size() && plain(line[run])) ++run;
+    const size_t run_end = i + std::min(room, line.size() - i);
+    while (run < run_end && plain(line[run])) ++run;
     if (run > i) {
       shown->append(line.substr(i, run - i));
       if (i < caret) marker->append(std::min(run, caret) - i, ' ');
+      room -= run - i;
       i = run;
       continue;
     }
     const auto c = static_cast<uint8_t>(line[i]);
+    char32_t cp = 0;
     size_t n = 1;
-    size_t width = 1;
+    int width = 1;
+    std::string piece;
     if (c == '\t' && keep_tabs) {
-      shown->push_back('\t');
-    } else if ((n = printable_utf8_length(line, i)) != 0) {
-      shown->append(line.substr(i, n));
+      piece = "\t";
+    } else if ((n = printable_utf8_length(line, i, &cp)) != 0) {
+      piece = line.substr(i, n);
+      width = display_width(cp);
     } else {
       n = 1;
+      piece = "\\x" + hex(c, 2);
       width = 4;
-      shown->append("\\x" + hex(c, 2));
     }
-    if (i < caret) marker->append(width, c == '\t' && keep_tabs ? '\t' : ' ');
+    if (piece.size() > room) break;
+    shown->append(piece);
+    room -= piece.size();
+    if (i < caret) {
+      marker->append(static_cast<size_t>(width),
+                     c == '\t' && keep_tabs ? '\t' : ' ');
+    }
     i += n;
   }
+  return i;
 }
 
 }  // namespace
@@ -87,13 +106,23 @@ std::string escaped(std::string_view bytes) {
   return out;
 }
 
+std::string quoted(std::string_view text) { return "'" + escaped(text) + "'"; }
+
+std::string quoted_key(std::string_view key) {
+  std::string out = "'";
+  const size_t shown =
+      echo(key, 0, &out, nullptr, /*keep_tabs=*/false, kKeyShownBytes);
+  if (shown == key.size()) return out + "'";
+  return out + "...' (" + std::to_string(key.size()) + " bytes)";
+}
+
 std::string format_diagnostic(std::string_view path, const SourceSnippet& where,
                               Severity severity, std::string_view message,
                               bool colour) {
   static constexpr const char* kNames[] = {"error", "warning", "note"};
   static constexpr const char* kColours[] = {kRed, kMagenta, kCyan};
   const auto index = static_cast<size_t>(severity);
-  std::string out(path);
+  std::string out = escaped(path);
   for (uint64_t n : {where.line, where.column}) {
     out += ':';
     out += std::to_string(n);

@@ -55,6 +55,70 @@ TEST(Diagnostic, EscapesWhatWouldUpsetATerminal) {
   }
 }
 
+TEST(Diagnostic, CaretCountsColumnsAsATerminalDrawsThem) {
+  struct Case {
+    std::string before;  // the bytes before the caret's
+    size_t columns;
+  } cases[] = {
+      {"\xE6\x97\xA5\xE6\x9C\xAC", 4},  // two wide ideographs
+      {"\xEF\xBC\xA1", 2},              // FULLWIDTH LATIN CAPITAL A
+      {"e\xCC\x81", 1},                 // e and COMBINING ACUTE
+      {"\xE2\x83\x9D", 0},              // COMBINING ENCLOSING CIRCLE
+      {"a\xE2\x80\x8D", 1},             // ZERO WIDTH JOINER
+      {"\xF0\x9F\x98\x80", 2},          // an emoji, wide
+      {"\xF0\xA0\x80\x80", 2},          // CJK Extension B
+      {"\xCE\xB1", 1},                  // Greek alpha
+      {"\xE3\x82\xA2\x1B", 2 + 4},      // wide, then an escape
+  };
+  for (const Case& c : cases) {
+    const std::string line = c.before + "<";
+    const std::string out = format_diagnostic(
+        "p", at(1, c.before.size() + 1, line, c.before.size()),
+        Severity::kError, "m", false);
+    EXPECT_EQ(out.substr(out.rfind("\n  ", out.size() - 2) + 3),
+              std::string(c.columns, ' ') + "^\n")
+        << c.before;
+  }
+}
+
+TEST(Diagnostic, EscapesThePath) {
+  EXPECT_EQ(format_diagnostic("a\x1B]0;x\x07\n.txt", at(1, 1, "<", 0),
+                              Severity::kNote, "m", false),
+            "a\\x1B]0;x\\x07\\x0A.txt:1:1: note: m\n  <\n  ^\n");
+  EXPECT_EQ(quoted("dir/\x9B\xC3"), "'dir/\\x9B\\xC3'");
+  EXPECT_EQ(stblc::quoted(escaped("\x1B")), quoted("\x1B"));  // stable
+}
+
+TEST(Diagnostic, QuotesAKeyUpToEightyBytes) {
+  const std::string a80(80, 'a');
+  const std::string e = "\xC3\xA9";  // a two-byte character
+  struct Case {
+    std::string key;
+    std::string quoted;
+  } cases[] = {
+      {"menu.title", "'menu.title'"},
+      {"", "''"},
+      {a80, "'" + a80 + "'"},
+      {a80 + "b", "'" + a80 + "...' (81 bytes)"},
+      {std::string(79, 'a') + e,
+       "'" + std::string(79, 'a') + "...' (81 bytes)"},
+      {std::string(78, 'a') + e + "b",
+       "'" + std::string(78, 'a') + e + "...' (81 bytes)"},
+      // an escape is four bytes shown, and never cut
+      {std::string(76, 'a') + "\x1B", "'" + std::string(76, 'a') + "\\x1B'"},
+      {std::string(77, 'a') + "\x1B",
+       "'" + std::string(77, 'a') + "...' (78 bytes)"},
+      {std::string(76, 'a') + "\n\n",
+       "'" + std::string(76, 'a') + "\\x0A...' (78 bytes)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quoted_key(c.key), c.quoted) << c.key;
+  }
+  const std::string huge(10 << 20, 'a');
+  EXPECT_EQ(quoted_key("menu." + huge),
+            "'menu." + std::string(75, 'a') + "...' (10485765 bytes)");
+}
+
 TEST(Diagnostic, MarksCutLinesAndColours) {
   SourceSnippet s = at(7, 500, "xx<yy", 2);
   s.cut_before = true;

@@ -60,7 +60,7 @@ std::string at_line(uint64_t line, uint64_t column) {
 }
 
 std::string at_origin(const Origin& origin, const CommandLine& line) {
-  return std::string(line.inputs[origin.file]) + ":" +
+  return escaped(line.inputs[origin.file]) + ":" +
          at_line(origin.line, origin.column);
 }
 
@@ -68,7 +68,7 @@ std::string at_origin(const Origin& origin, const CommandLine& line) {
 // apart.
 std::string warning_message(const ScanWarning& warning,
                             const CommandLine& line) {
-  const std::string key = quoted(escaped(warning.key));
+  const std::string key = quoted_key(warning.key);
   const Origin& before = warning.previous;
   std::string message;  // of the kinds that may say how many more there are
   switch (warning.kind) {
@@ -212,11 +212,9 @@ ExitStatus compile(const CommandLine& line) {
       if (is_syntax_error(error->kind) && channels.plain_error) {
         print(stdout, message);
       }
-      ScanError shown = *error;
-      shown.key = escaped(error->key);
       std::fflush(stdout);
       report(input, error->where, Severity::kError,
-             without_line_break(scan_error_message(shown)));
+             without_line_break(scan_error_message(*error, KeyForm::kShown)));
       if (error->opened) {
         const bool key = error->kind == ScanErrorKind::kUnterminatedKey ||
                          error->kind == ScanErrorKind::kBleedingKey;

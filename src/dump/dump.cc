@@ -8,10 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "checked_output.h"
 #include "diagnostic.h"
 #include "hex.h"
 #include "scan_source.h"
 #include "stbl_reader.h"
+#include "usage.h"
 
 namespace stblc {
 namespace {
@@ -29,9 +31,11 @@ constexpr char kHelp[] =
     "  --check   only validate the file; print nothing when it is sound\n"
     "  --keys    label each hash with its key, found by scanning the tagged\n"
     "            SOURCE files (hashes no source explains show as ?)\n"
+    "  -h, --help     print this help\n"
+    "  -V, --version  print the version\n"
     "\n"
-    "Exit status: 0 on success; 1 for a bad file, a missing key or a bad "
-    "call.\n";
+    "Exit status: 0 on success; 1 for a bad file, a missing key, a bad call\n"
+    "or output that could not be written.\n";
 
 struct Options {
   bool json = false;
@@ -47,13 +51,8 @@ enum class Parsed { kRun, kHelp, kVersion, kBad };
 // On kBad, why says what is wrong with the call.
 Parsed parse(int argc, const char* const* argv, Options* options,
              std::string* why) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 ||
-                    std::strcmp(argv[1], "-h") == 0)) {
-    return Parsed::kHelp;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    return Parsed::kVersion;
-  }
+  if (argc == 2 && is_help(argv[1])) return Parsed::kHelp;
+  if (argc == 2 && is_version(argv[1])) return Parsed::kVersion;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -67,10 +66,8 @@ Parsed parse(int argc, const char* const* argv, Options* options,
       options->keys_given = true;
     } else if (!options_end && arg == "--") {
       options_end = true;
-    } else if (!options_end && (arg.starts_with("--") || arg == "-h")) {
-      *why = arg == "--help" || arg == "-h" || arg == "--version"
-                 ? quoted(arg) + " must be given alone"
-                 : "unknown option '" + std::string(arg) + "'";
+    } else if (!options_end && arg.starts_with("-") && arg != "-") {
+      *why = misplaced_option(arg);
       return Parsed::kBad;
     } else if (!options->file) {
       options->file = argv[i];
@@ -82,6 +79,12 @@ Parsed parse(int argc, const char* const* argv, Options* options,
     *why = "no FILE given";
   } else if (options->json && options->check) {
     *why = "--json and --check cannot be given together";
+  } else if (options->check && !options->keys.empty()) {
+    *why = "--check and KEYs cannot be given together";
+  } else if (options->check && options->keys_given) {
+    *why = "--check and --keys cannot be given together";
+  } else if (!options->keys.empty() && options->keys_given) {
+    *why = "KEYs and --keys cannot be given together";
   } else if (options->keys_given && options->sources.empty()) {
     *why = "--keys needs at least one SOURCE";
   } else {
@@ -134,18 +137,21 @@ const StblRecord* find(const StblReader& reader, const char* key) {
   return reader.find_key(key);
 }
 
-// One key: its text as it is. Several: one line each, in the order given,
-// the text quoted as in the listing so that line breaks stay on it, and an
-// empty line for a key that is missing.
-int look_up(const StblReader& reader, const Options& options) {
+// One key: its text as it is, U+0000 and all. Several: one line each, in
+// the order given, the text quoted as in the listing so that line breaks
+// stay on it, and an empty line for a key that is missing.
+int look_up(const StblReader& reader, const Options& options,
+            CheckedOutput* out) {
   int status = 0;
   const bool several = options.keys.size() > 1;
   std::string json = "{";
   for (const char* key : options.keys) {
     const StblRecord* record = find(reader, key);
     if (!record) {
-      std::fprintf(stderr, "stbldump: no key '%s' in '%s'\n", key,
-                   options.file);
+      std::fputs(("stbldump: no key " + quoted_key(key) + " in " +
+                  quoted(options.file) + "\n")
+                     .c_str(),
+                 stderr);
       status = 1;
     }
     if (options.json) {
@@ -153,48 +159,74 @@ int look_up(const StblReader& reader, const Options& options) {
       json += "\n  " + json_quoted(key) + ": " +
               (record ? json_quoted(reader.utf8(*record)) : "null");
     } else if (several) {
-      std::printf("%s\n",
-                  record ? json_quoted(reader.utf8(*record)).c_str() : "");
+      out->write((record ? json_quoted(reader.utf8(*record)) : "") + "\n");
     } else if (record) {
-      std::printf("%s\n", reader.utf8(*record).c_str());
+      out->write(reader.utf8(*record) + "\n");
     }
   }
-  if (options.json) std::printf("%s\n}\n", json.c_str());
+  if (options.json) out->write(json + "\n}\n");
   return status;
 }
 
 void list(const StblReader& reader, const Options& options,
-          const std::unordered_map<uint64_t, std::string>& keys) {
+          const std::unordered_map<uint64_t, std::string>& keys,
+          CheckedOutput* out) {
   auto key_of = [&](uint64_t key_hash) -> std::string {
     const auto it = keys.find(key_hash);
     if (it != keys.end()) return json_quoted(it->second);
     return options.json ? "null" : "?";
   };
+  const std::string count = std::to_string(reader.entry_count());
+  const std::string size = std::to_string(reader.file_size());
+  const std::string version = std::to_string(reader.version());
   if (options.json) {
-    std::printf(
-        "{\n  \"version\": %u,\n  \"entry_count\": %u,\n"
-        "  \"file_size\": %zu,\n  \"entries\": [",
-        reader.version(), reader.entry_count(), reader.file_size());
+    out->write("{\n  \"version\": " + version + ",\n  \"entry_count\": " +
+               count + ",\n  \"file_size\": " + size + ",\n  \"entries\": [");
     const char* separator = "\n";
     for (const StblRecord& r : reader.records()) {
-      std::string line = "    {\"key_hash\": \"" + hex(r.key_hash) +
-                         "\", \"length\": " + std::to_string(r.length);
+      std::string line = separator;
+      line += "    {\"key_hash\": \"" + hex(r.key_hash) +
+              "\", \"length\": " + std::to_string(r.length);
       if (options.keys_given) line += ", \"key\": " + key_of(r.key_hash);
       line += ", \"text\": " + json_quoted(reader.utf8(r)) + "}";
-      std::printf("%s%s", separator, line.c_str());
+      out->write(line);
       separator = ",\n";
     }
-    std::printf("\n  ]\n}\n");
+    out->write("\n  ]\n}\n");
     return;
   }
-  std::printf("STBL version %u, %u entries, %zu bytes\n", reader.version(),
-              reader.entry_count(), reader.file_size());
+  out->write("STBL version " + version + ", " + count +
+             (reader.entry_count() == 1 ? " entry, " : " entries, ") + size +
+             " bytes\n");
   for (const StblRecord& r : reader.records()) {
     std::string line = hex(r.key_hash) + " " + std::to_string(r.length);
     if (options.keys_given) line += " " + key_of(r.key_hash);
-    line += " " + json_quoted(reader.utf8(r));
-    std::printf("%s\n", line.c_str());
+    line += " " + json_quoted(reader.utf8(r)) + "\n";
+    out->write(line);
   }
+}
+
+// What the run does, once the call is known to be sound.
+int dump(const Options& options, CheckedOutput* out) {
+  StblReader reader;
+  const bool valid = reader.open(options.file);
+  const std::string file = escaped(options.file);
+  for (const StblIssue& warning : reader.warnings()) {
+    std::fprintf(stderr, "stbldump: %s: warning: offset %zu: %s\n",
+                 file.c_str(), warning.offset, warning.message.c_str());
+  }
+  if (!valid) {
+    std::fprintf(stderr, "stbldump: %s: offset %zu: %s\n", file.c_str(),
+                 reader.error().offset, reader.error().message.c_str());
+    return 1;
+  }
+  if (options.check) return 0;
+  if (!options.keys.empty()) return look_up(reader, options, out);
+
+  std::unordered_map<uint64_t, std::string> keys;
+  if (!learn_keys(options.sources, &keys)) return 1;
+  list(reader, options, keys, out);
+  return 0;
 }
 
 }  // namespace
@@ -202,38 +234,28 @@ void list(const StblReader& reader, const Options& options,
 int run_dump(int argc, const char* const* argv) {
   Options options;
   std::string why;
+  CheckedOutput out;
+  int status = 0;
   switch (parse(argc, argv, &options, &why)) {
     case Parsed::kHelp:
-      std::printf("%s%s", kUsage, kHelp);
-      return 0;
+      out.write(std::string(kUsage) + kHelp);
+      break;
     case Parsed::kVersion:
-      std::printf("stbldump " STBLC_VERSION "\n");
-      return 0;
+      out.write("stbldump " STBLC_VERSION "\n");
+      break;
     case Parsed::kBad:
       std::fprintf(stderr, "stbldump: %s\n%s", why.c_str(), kUsage);
-      return 1;
+      status = 1;
+      break;
     case Parsed::kRun:
+      status = dump(options, &out);
       break;
   }
-
-  StblReader reader;
-  const bool valid = reader.open(options.file);
-  for (const StblIssue& warning : reader.warnings()) {
-    std::fprintf(stderr, "stbldump: %s: warning: offset %zu: %s\n",
-                 options.file, warning.offset, warning.message.c_str());
-  }
-  if (!valid) {
-    std::fprintf(stderr, "stbldump: %s: offset %zu: %s\n", options.file,
-                 reader.error().offset, reader.error().message.c_str());
+  if (!out.close()) {
+    std::fputs(output_error_message("stbldump", out.error()).c_str(), stderr);
     return 1;
   }
-  if (options.check) return 0;
-  if (!options.keys.empty()) return look_up(reader, options);
-
-  std::unordered_map<uint64_t, std::string> keys;
-  if (!learn_keys(options.sources, &keys)) return 1;
-  list(reader, options, keys);
-  return 0;
+  return status;
 }
 
 }  // namespace stblc

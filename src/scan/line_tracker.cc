@@ -37,8 +37,22 @@ SourceSnippet LineTracker::snippet(size_t offset) {
   position(offset, &where.line, &where.column);
   offset = std::min(offset, source_.size());
   const char* data = source_.data();
-  const size_t from = std::max(line_start_, offset - std::min(offset, kWindow));
-  const size_t limit = std::min(source_.size(), offset + kWindow);
+  size_t from = std::max(line_start_, offset - std::min(offset, kWindow));
+  size_t limit = std::min(source_.size(), offset + kWindow);
+  // A window's edge falls between characters: a UTF-8 character cut in two
+  // would be echoed as escapes.
+  const auto continues = [data](size_t i) {
+    return (static_cast<unsigned char>(data[i]) & 0xC0) == 0x80;
+  };
+  for (int k = 0;
+       k < 3 && from > line_start_ && from < offset && continues(from); ++k) {
+    ++from;
+  }
+  for (int k = 0;
+       k < 3 && limit > offset && limit < source_.size() && continues(limit);
+       ++k) {
+    --limit;
+  }
   const void* feed = std::memchr(data + offset, '\n', limit - offset);
   size_t to = feed ? static_cast<const char*>(feed) - data : limit;
   where.cut_before = from > line_start_;

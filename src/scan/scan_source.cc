@@ -40,8 +40,9 @@ bool is_syntax_error(ScanErrorKind kind) {
          kind != ScanErrorKind::kInvalidUtf8;
 }
 
-std::string scan_error_message(const ScanError& error) {
-  const std::string key = quoted(error.key);
+std::string scan_error_message(const ScanError& error, KeyForm form) {
+  const std::string key =
+      form == KeyForm::kShown ? quoted_key(error.key) : "'" + error.key + "'";
   switch (error.kind) {
     case ScanErrorKind::kUnterminatedKey:
       return "Unterminated key found!\n";
@@ -340,11 +341,10 @@ std::string scan_problem(std::string_view program, const char* path,
            std::strerror(scan.read_error) + "\n";
   }
   if (!scan.result.error) return "";
-  ScanError shown = *scan.result.error;
-  shown.key = escaped(shown.key);
-  std::string message = scan_error_message(shown);
+  const ScanError& error = *scan.result.error;
+  std::string message = scan_error_message(error, KeyForm::kShown);
   message.pop_back();  // its line break: the diagnostic ends the line
-  return format_diagnostic(path, shown.where, Severity::kError, message, false);
+  return format_diagnostic(path, error.where, Severity::kError, message, false);
 }
 
 }  // namespace stblc

@@ -61,8 +61,14 @@ struct ScanError {
 // True for the six malformed-source errors, false for the table's limits.
 bool is_syntax_error(ScanErrorKind kind);
 
+// How a message quotes the key: kPlain as its bytes, as stblc's line on
+// standard output always has; kShown as quoted_key() does, for standard
+// error and terminals.
+enum class KeyForm { kPlain, kShown };
+
 // The error's message, ending with a line break.
-std::string scan_error_message(const ScanError& error);
+std::string scan_error_message(const ScanError& error,
+                               KeyForm form = KeyForm::kPlain);
 
 struct ScanWarning {
   enum class Kind {

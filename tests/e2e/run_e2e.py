@@ -58,12 +58,15 @@ CASES = []
 
 def case(name, args, status=0, stdout=b"", stderr=b"", output=None,
          files=None, before=None, stdin=None, setup=None, check=None,
-         output_path="out.stbl", limit_memory=None, program="stblc"):
+         output_path="out.stbl", limit_memory=None, program="stblc",
+         stdout_to=None):
+    """stdout_to: a path standard output is opened on (such as /dev/full)
+    instead of being captured; then stdout must be b""."""
     CASES.append(dict(name=name, args=args, status=status, stdout=stdout,
                       stderr=stderr, output=output, files=files or {},
                       before=before, stdin=stdin, setup=setup, check=check,
                       output_path=output_path, limit_memory=limit_memory,
-                      program=program))
+                      program=program, stdout_to=stdout_to))
 
 
 MENU_PAIRS = [
@@ -359,7 +362,9 @@ case("UTF-8 texts without --encoding: one unit per byte, and a warning",
             b"--encoding=utf-8 to decode the texts, or --encoding=bytes to "
             b"keep one unit per byte and silence this warning\n"
             b"  \xef\xbb\xbf<KEY>de</KEY><STR>Gr\xc3\xbc\xc3\x9fe aus "
-            b"K\xc3\xb6ln</STR>\n   ^\n",
+            # The byte order mark takes no column: the caret stands under
+            # the <.
+            b"K\xc3\xb6ln</STR>\n  ^\n",
      output=stbl(MULTILINGUAL))
 case("--encoding=BYTES: the same bytes as without it, and no warning",
      ["--encoding=BYTES", "ml.txt", "-o", "out.stbl"], files=ENCODING_FILES,
@@ -546,13 +551,43 @@ case("warnings past a hundred per input are counted, not shown",
      output=stbl([(b"k", b"t")]))
 
 
+# Messages on standard error quote at most 80 bytes of a key and escape
+# paths; the count line and the plain scan error keep the bytes as they are.
+LONG_KEY = b"menu." + b"a" * (1 << 20)
+case("stblc quotes a long key in part on standard error only",
+     ["e\x1b[1m.txt", "-o", "out.stbl"],
+     files={"e\x1b[1m.txt": b"<KEY>" + LONG_KEY + b"</KEY>"},
+     status=1, stdout=b"Key '" + LONG_KEY + b"' has no entry!\n",
+     stderr=b"e\\x1B[1m.txt:1:1: error: Key 'menu." + b"a" * 75 +
+            b"...' (1048581 bytes) has no entry!\n"
+            b"  <KEY>menu." + b"a" * 70 + b"...\n  ^\n")
+case("stblc escapes paths in warnings, not in the count line",
+     ["d\x1b.txt", "-o", "out.stbl"],
+     files={"d\x1b.txt": b"<KEY>" + LONG_KEY + b"</KEY><STR>a</STR>\n"
+                         b"<KEY>" + LONG_KEY + b"</KEY><STR>b</STR>\n"},
+     stdout=b"2 entries added from 'd\x1b.txt'\n",
+     stderr=b"d\\x1B.txt:2:1: warning: key 'menu." + b"a" * 75 +
+            b"...' (1048581 bytes) is defined again; this text replaces "
+            b"the one at 1:1\n  <KEY>menu." + b"a" * 70 + b"...\n  ^\n",
+     output=stbl([(LONG_KEY, b"b")]))
+# Wide characters take two columns, combining marks and ZWJ none.
+WIDE_LINE = "日本語\u0301\u200d<KEY>k</KEY><STR>b</STR>\n".encode()
+case("stblc puts the caret after wide characters under its column",
+     ["w.txt", "-o", "out.stbl"],
+     files={"w.txt": b"<KEY>k</KEY><STR>a</STR>\n" + WIDE_LINE},
+     stdout=b"2 entries added from 'w.txt'\n",
+     stderr=b"w.txt:2:15: warning: key 'k' is defined again; this text "
+            b"replaces the one at 1:1\n  " + WIDE_LINE + b"  " + b" " * 6 +
+            b"^\n",
+     output=stbl([(b"k", b"b")]))
+
 # stbldump on the table of the worked example and the bundled examples.
 DUMP_FILES = {"hi.stbl": WORKED_EXAMPLE, "menu.txt": example("menu.txt"),
               "dialog.txt": example("dialog.txt"),
               "ex.stbl": stbl(MENU_PAIRS + DIALOG_PAIRS)}
 case("stbldump lists the entries", ["hi.stbl"], program="stbldump",
      files=DUMP_FILES,
-     stdout=b"STBL version 2, 1 entries, 33 bytes\n"
+     stdout=b"STBL version 2, 1 entry, 33 bytes\n"
             b"D8DCCA186BAFADCB 2 \"Hi\"\n")
 case("stbldump labels hashes with keys from sources",
      ["ex.stbl", "--keys", "menu.txt"], program="stbldump", files=DUMP_FILES,
@@ -600,7 +635,16 @@ for argv, why in ((["--jsn", "x.stbl"], b"unknown option '--jsn'"),
                   (["--json", "--check", "x.stbl"],
                    b"--json and --check cannot be given together"),
                   (["x.stbl", "--keys"], b"--keys needs at least one SOURCE"),
-                  (["x.stbl", "-h"], b"'-h' must be given alone")):
+                  (["x.stbl", "-h"], b"'-h' must be given alone"),
+                  (["-V", "x.stbl"], b"'-V' must be given alone"),
+                  (["-x", "x.stbl"], b"unknown option '-x'"),
+                  (["--\x1b[2J", "x.stbl"], b"unknown option '--\\x1B[2J'"),
+                  (["--check", "x.stbl", "k"],
+                   b"--check and KEYs cannot be given together"),
+                  (["--check", "x.stbl", "--keys", "s.txt"],
+                   b"--check and --keys cannot be given together"),
+                  (["x.stbl", "k", "--keys", "s.txt"],
+                   b"KEYs and --keys cannot be given together")):
     case("stbldump with a malformed call: " + " ".join(argv), argv,
          program="stbldump", status=1,
          stderr=b"stbldump: " + why + b"\n" + DUMP_USAGE)
@@ -614,8 +658,11 @@ one line each, the text quoted, an empty line for a missing key.
   --check   only validate the file; print nothing when it is sound
   --keys    label each hash with its key, found by scanning the tagged
             SOURCE files (hashes no source explains show as ?)
+  -h, --help     print this help
+  -V, --version  print the version
 
-Exit status: 0 on success; 1 for a bad file, a missing key or a bad call.
+Exit status: 0 on success; 1 for a bad file, a missing key, a bad call
+or output that could not be written.
 """
 for flag in ("-h", "--help"):
     case("stbldump " + flag, [flag], program="stbldump", stdout=DUMP_HELP)
@@ -623,6 +670,48 @@ case("stbldump on a missing file", ["none.stbl"], program="stbldump",
      status=1,
      stderr=b"stbldump: none.stbl: offset 0: cannot open: "
             b"No such file or directory\n")
+# A file name cannot drive the terminal, nor a key fill it.
+case("stbldump escapes the paths it names",
+     ["\x1b]0;owned\x07.stbl", "k"], program="stbldump", status=1,
+     stderr=b"stbldump: \\x1B]0;owned\\x07.stbl: offset 0: cannot open: "
+            b"No such file or directory\n")
+case("stbldump quotes the first 80 bytes of a long key, escaped",
+     ["h\x1b.stbl", "menu." + "a" * 100, "x" * 79 + "\u00e9\u00e9"],
+     program="stbldump", files={"h\x1b.stbl": WORKED_EXAMPLE}, status=1,
+     stdout=b"\n\n",
+     stderr=b"stbldump: no key 'menu." + b"a" * 75 + b"...' (105 bytes) in "
+            b"'h\\x1B.stbl'\n"
+            # the cut falls before a whole character
+            b"stbldump: no key '" + b"x" * 79 + b"...' (83 bytes) in "
+            b"'h\\x1B.stbl'\n")
+case("stbldump puts the caret after wide characters under its column",
+     ["hi.stbl", "--keys", "w.txt"], program="stbldump", status=1,
+     files={"hi.stbl": WORKED_EXAMPLE,
+            "w.txt": "日本<KEY>a</KEY>\n".encode()},
+     stderr="w.txt:1:7: error: Key 'a' has no entry!\n"
+            "  日本<KEY>a</KEY>\n      ^\n".encode())
+ZERO_TEXT = stbl([(b"z", b"a\0b"), (b"y", b"c")])
+case("stbldump prints a text with U+0000 whole", ["z.stbl", "z"],
+     program="stbldump", files={"z.stbl": ZERO_TEXT}, stdout=b"a\0b\n")
+case("stbldump quotes U+0000 in a line of several texts",
+     ["z.stbl", "z", "y"], program="stbldump", files={"z.stbl": ZERO_TEXT},
+     stdout=b'"a\\u0000b"\n"c"\n')
+# Output that cannot be written is a failure, whether it fails at the last
+# flush (a short output) or while being written (a long one).
+DUMP_FULL = b"stbldump: error writing standard output: No space left on device\n"
+LONG_TABLE = stbl([(b"key.%d" % i, b"text %d" % i) for i in range(2000)])
+for name, argv in (("a listing", ["ex.stbl"]),
+                   ("a long listing", ["long.stbl"]),
+                   ("a lookup", ["ex.stbl", "menu.quit"]),
+                   ("lookups", ["ex.stbl", "menu.quit", "menu.title"]),
+                   ("JSON", ["--json", "ex.stbl"]),
+                   ("a long JSON listing", ["--json", "long.stbl"]),
+                   ("a JSON lookup", ["--json", "ex.stbl", "menu.quit"]),
+                   ("the help", ["--help"]),
+                   ("the version", ["-V"])):
+    case("stbldump on a full disk: " + name, argv, program="stbldump",
+         files=dict(DUMP_FILES, **{"long.stbl": LONG_TABLE}),
+         stdout_to="/dev/full", status=1, stderr=DUMP_FULL)
 
 
 # stblcheck on the bundled base and German translation, which carry one
@@ -796,7 +885,11 @@ for argv, why in ((["en.stbl"], b"no TRANSLATION given"),
                   (["--fast", "en.stbl", "de.stbl"],
                    b"unknown option '--fast'"),
                   (["en.stbl", "de.stbl", "--keys"],
-                   b"--keys needs at least one SOURCE")):
+                   b"--keys needs at least one SOURCE"),
+                  (["-V", "en.stbl", "de.stbl"], b"'-V' must be given alone"),
+                  (["--error=\x1b", "en.stbl", "de.stbl"],
+                   b"unknown check '\\x1B'; known: missing, extra, "
+                   b"placeholders, markup, whitespace, unchanged, all")):
     case("stblcheck with a malformed call: " + " ".join(argv), argv,
          program="stblcheck", files=CHECK_FILES, status=2,
          stderr=b"stblcheck: " + why + b"\n" + CHECK_USAGE)
@@ -821,9 +914,12 @@ Checks, and their severity unless told otherwise:
   --json    print one JSON document instead
   --keys    name the keys behind the hashes, and locate findings at
             their pairs, from the tagged SOURCE files
+  -h, --help     print this help
+  -V, --version  print the version
 
 Exit status: 0 when no finding is an error, 1 when one is, 2 for a
-malformed call or a file that cannot be read or is not sound.
+malformed call, a file that cannot be read or is not sound, or output
+that could not be written.
 """
 for flag in ("-h", "--help"):
     case("stblcheck " + flag, [flag], program="stblcheck", stdout=CHECK_HELP)
@@ -831,6 +927,55 @@ case("stblcheck with a missing key source", ["en.stbl", "de.stbl", "--keys",
                                              "none.txt"],
      program="stblcheck", files=CHECK_FILES, status=2,
      stderr=b"stblcheck: cannot read 'none.txt': No such file or directory\n")
+# Key sources are read whether or not a finding needs them.
+SAME_FILES = {"en.stbl": stbl(CHECK_EN), "same.stbl": stbl(CHECK_EN),
+              "bad.txt": b"<KEY>a</KEY>"}
+case("stblcheck with a missing key source and no finding",
+     ["en.stbl", "same.stbl", "--keys", "none.txt"], program="stblcheck",
+     files=SAME_FILES, status=2,
+     stderr=b"stblcheck: cannot read 'none.txt': No such file or directory\n")
+case("stblcheck with a malformed key source and no finding",
+     ["en.stbl", "same.stbl", "--keys", "bad.txt"], program="stblcheck",
+     files=SAME_FILES, status=2,
+     stderr=b"bad.txt:1:1: error: Key 'a' has no entry!\n"
+            b"  <KEY>a</KEY>\n  ^\n")
+CHECK_FULL = (b"stblcheck: error writing standard output: No space left on "
+              b"device\n")
+for name, argv in (("a report", ["en.stbl", "de.stbl"]),
+                   ("a located report",
+                    ["en.stbl", "de.stbl", "--keys", "en.txt", "de.txt"]),
+                   ("a clean report", ["en.stbl", "en.stbl"]),
+                   ("JSON", ["--json", "en.stbl", "de.stbl"]),
+                   ("the help", ["-h"]),
+                   ("the version", ["-V"])):
+    case("stblcheck on a full disk: " + name, argv, program="stblcheck",
+         files=CHECK_FILES, stdout_to="/dev/full", status=2,
+         stderr=CHECK_FULL)
+# Wide characters take two columns, combining marks none: the caret stands
+# under the placeholder. Long keys are cut, paths escaped.
+CJK_EN = [(b"count", b"%d items"), (b"k" * 90, b"x")]
+CJK_JA = [(b"count", "アイテム%s個".encode()),
+          (b"k" * 90, ("ア" * 30 + " ").encode())]
+CJK_SOURCE = ("<KEY>count</KEY><STR>アイテム%s個</STR>\n"
+              "<KEY>" + "k" * 90 + "</KEY><STR>" + "ア" * 30 +
+              " </STR>\n").encode()
+case("stblcheck puts the caret after wide characters under its column",
+     ["en.stbl", "ja\x1b.stbl", "--keys", "ja\x1b.txt"], program="stblcheck",
+     files={"en.stbl": stbl(CJK_EN), "ja\x1b.stbl": stbl(CJK_JA, "utf-8"),
+            "ja\x1b.txt": CJK_SOURCE},
+     status=1,
+     # The long line is shown from the first whole character in reach.
+     stdout=("ja\\x1B.txt:1:34: error: key 'count': placeholder '%s' is of "
+             "another type than the base's '%d' [placeholders]\n"
+             "  <KEY>count</KEY><STR>アイテム%s個</STR>\n"
+             "  " + " " * (21 + 4 * 2) + "^\n"
+             "ja\\x1B.txt:2:197: warning: key '" + "k" * 80 + "...' "
+             "(90 bytes): the translation ends with white space, the base "
+             "does not [whitespace]\n"
+             "  ..." + "ア" * 26 + " </STR>\n"
+             "  " + " " * (3 + 26 * 2) + "^\n"
+             "ja\\x1B.stbl: 2 of 2 texts translated (100.0%); 0 missing, "
+             "0 extra; 1 error, 1 warning\n").encode())
 
 
 # --- Running ----------------------------------------------------------------
@@ -882,9 +1027,17 @@ def run_case(stblc, stbldump, c, sanitized, valgrind=False):
                        PATH=bin_dir + os.pathsep + os.environ["PATH"])
             program = shutil.which("valgrind")
             argv = VALGRIND + argv
-        p = subprocess.run(argv, executable=program, cwd=d, env=env,
-                           input=c["stdin"], capture_output=True, timeout=60,
-                           preexec_fn=limits)
+        sink = open(c["stdout_to"], "wb") if c["stdout_to"] else None
+        try:
+            p = subprocess.run(argv, executable=program, cwd=d, env=env,
+                               input=c["stdin"],
+                               stdout=sink or subprocess.PIPE,
+                               stderr=subprocess.PIPE, timeout=60,
+                               preexec_fn=limits)
+        finally:
+            if sink:
+                sink.close()
+        p.stdout = p.stdout or b""
         problems = []
         if p.returncode != c["status"]:
             problems.append("exit status %d, expected %d"
@@ -1066,14 +1219,16 @@ def main():
 
     case("--version", ["--version"],
          stdout=b"stblc %s\n" % args.version_string.encode())
-    case("stbldump --version", ["--version"], program="stbldump",
-         stdout=b"stbldump %s\n" % args.version_string.encode())
+    for flag in ("--version", "-V"):
+        case("stbldump " + flag, [flag], program="stbldump",
+             stdout=b"stbldump %s\n" % args.version_string.encode())
 
     stbldump = os.path.abspath(args.stbldump)
     global STBLCHECK
     STBLCHECK = os.path.abspath(args.stblcheck)
-    case("stblcheck --version", ["--version"], program="stblcheck",
-         stdout=b"stblcheck %s\n" % args.version_string.encode())
+    for flag in ("--version", "-V"):
+        case("stblcheck " + flag, [flag], program="stblcheck",
+             stdout=b"stblcheck %s\n" % args.version_string.encode())
     runs = [(c["name"],
              lambda c=c: run_case(stblc, stbldump, c, args.sanitized,
                                   args.valgrind))
