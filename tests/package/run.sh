@@ -2,7 +2,9 @@
 # Installs the build into a scratch prefix, then configures and builds the
 # example consumer against it: the CMake package, stblc_add_table() and the
 # reader library must work from an install, stblc_add_check()'s test must
-# pass, and the table must be compiled again when a source changes.
+# pass, and the table must be compiled again when a source changes. Then a
+# project with no language enabled, which only compiles tables and checks
+# them.
 # usage: run.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -57,10 +59,12 @@ for generator in "${generators[@]}"; do
   cmake --build "$work/consumer" >/dev/null
   check menu.title "Changed"
 done
+"$source/tests/package/tables_only.sh" "$work/prefix" "$work/examples" \
+  "$work/consumer/lang/strings.stbl" "$work/tables_only"
 
 for f in bin/stblc bin/stbldump bin/stblcheck share/man/man1/stblc.1.gz \
          share/man/man1/stbldump.1.gz share/man/man1/stblcheck.1.gz \
          include/stblc/stbl_reader.h include/stblc/stbl_format.h; do
   [ -e "$work/prefix/$f" ] || { echo "FAIL: $f not installed"; exit 1; }
 done
-echo "package: installed, found, built and rebuilt with: ${generators[*]}"
+echo "package: installed, found, built and rebuilt with: ${generators[*]}; found and checked with no language enabled"
