@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks it with lintian (no error), unpacks it
-# into a scratch root (dpkg -x: no root needed) and builds against it: the
-# CMake consumer with find_package(stblc), and the C consumer with a plain
-# Makefile and pkg-config; both look texts up with fallback.
-# usage: deb.sh BUILD_DIR SOURCE_DIR
+# Builds the Debian package as the README does (a Release build installed
+# to /usr, which puts the libraries and the CMake package in the
+# architecture's library folder), checks it with lintian (no error), unpacks
+# it into a scratch root (dpkg -x: no root needed) and builds against it:
+# the CMake consumer with find_package(stblc), a project with no language
+# enabled that only compiles tables, and the C consumer with a plain
+# Makefile and pkg-config; both consumers look texts up with fallback.
+# usage: deb.sh BUILD_DIR SOURCE_DIR (the package is built with BUILD_DIR's
+# C++ compiler)
 set -euo pipefail
 build=$1
 source=$2
 work=$(mktemp -d /tmp/stblc-deb-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" >/dev/null
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+cmake -S "$source" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
+cmake --build "$work/build" -j2 >/dev/null
+cpack -G DEB -B "$work/deb" --config "$work/build/CPackConfig.cmake" >/dev/null
 deb=$(ls "$work"/deb/*.deb)
 if command -v lintian >/dev/null; then
   # Root runs draw a note from lintian, not a finding.
@@ -28,6 +37,11 @@ for f in bin/stblc bin/stbldump bin/stblcheck include/stbl.h \
 done
 libdir=$(dirname "$(find "$usr" -name libstbl.so.1 | head -1)")
 export LD_LIBRARY_PATH=$libdir
+# The layout the language-free project is there for: the package in the
+# architecture's folder, which CMake searches only with a language enabled.
+arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+[ "$libdir" = "$usr/lib/$arch" ] && [ -e "$libdir/cmake/stblc/stblcConfig.cmake" ] ||
+  { echo "FAIL: the package is not in $usr/lib/$arch"; exit 1; }
 
 cp -r "$source/examples" "$work/examples"
 cmake -S "$work/examples/consumer" -B "$work/consumer" \
@@ -44,6 +58,8 @@ expect() {  # expect WANT COMMAND...
 }
 expect "Spiel beenden" "$work/consumer/show_text" "$lang/de.stbl" "$lang/strings.stbl" menu.quit
 expect "Options" "$work/consumer/show_text" "$lang/de.stbl" "$lang/strings.stbl" menu.options
+"$source/tests/package/tables_only.sh" "$usr" "$work/examples" \
+  "$lang/strings.stbl" "$work/tables_only"
 
 PKG_CONFIG_PATH=$libdir/pkgconfig make -s -C "$work/examples/c_consumer" >/dev/null
 expect "Spiel beenden" "$work/examples/c_consumer/fallback" "$lang/de.stbl" "$lang/strings.stbl" menu.quit
@@ -51,4 +67,4 @@ expect "Options" "$work/examples/c_consumer/fallback" "$lang/de.stbl" "$lang/str
 fell=$("$work/examples/c_consumer/fallback" "$lang/de.stbl" "$lang/strings.stbl" menu.options 2>&1 >/dev/null)
 [ "$fell" = "'menu.options' fell back to $lang/strings.stbl" ] ||
   { echo "FAIL: the fallback was not told: '$fell'"; exit 1; }
-echo "deb: $(basename "$deb") built, lintian clean, unpacked, and built against with CMake and pkg-config"
+echo "deb: $(basename "$deb") built, lintian clean, unpacked, and built against with CMake (a C++ project and one with no language) and pkg-config"
