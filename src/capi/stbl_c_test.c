@@ -1,14 +1,35 @@
 /* The C interface from C11: a table built in memory (the layout written
  * out here byte by byte), a catalog that falls back, the snprintf
- * convention of the conversions, and every failure a status.
- * usage: stbl_c_test [DIR]  (DIR: where a missing file is looked for) */
+ * convention of the conversions, tables read from files that change or
+ * never end, and every failure a status.
+ * usage: stbl_c_test [DIR]  (DIR: where a missing file is looked for)
+ *
+ * Run under the allocation-failure shim (tests/faults/failing_alloc.cc),
+ * a call may answer STBL_NO_MEMORY: the test then frees everything, checks
+ * through the shim that no allocation is left, and exits with status 3. */
+#define _GNU_SOURCE /* RTLD_DEFAULT */
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "stbl.h"
 
 static int failures = 0;
+
+/* The exit status of a run that ran out of memory and said so. */
+#define OUT_OF_MEMORY_STATUS 3
+
+/* Calls that may allocate: STBL_NO_MEMORY ends the test cleanly, any other
+ * status must be the one expected. */
+#define TRY(call, expected)                        \
+  do {                                             \
+    const stbl_status status_ = (call);            \
+    if (status_ == STBL_NO_MEMORY) goto no_memory; \
+    EXPECT(status_ == (expected));                 \
+  } while (0)
 
 #define EXPECT(cond)                                          \
   do {                                                        \
@@ -17,6 +38,28 @@ static int failures = 0;
       ++failures;                                             \
     }                                                         \
   } while (0)
+
+/* Writes size bytes to path, replacing what it held in place (the file
+ * keeps its inode, as cp over it or an editor saving in place does). */
+static void write_in_place(const char* path, const void* bytes, size_t size) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || write(fd, bytes, size) != (ssize_t)size) {
+    fprintf(stderr, "cannot write %s\n", path);
+    ++failures;
+  }
+  if (fd >= 0) close(fd);
+}
+
+/* What the shim counts (`stblc_` + name), or -1 without the shim. */
+static long shim_count(const char* name) {
+  char symbol[64];
+  snprintf(symbol, sizeof symbol, "stblc_%s", name);
+  void* found = dlsym(RTLD_DEFAULT, symbol);
+  long (*count)(void);
+  if (!found) return -1;
+  memcpy(&count, &found, sizeof count); /* object to function pointer */
+  return count();
+}
 
 /* Appends a little-endian integer of `bytes` bytes. */
 static size_t put(unsigned char* out, size_t at, uint64_t value, int bytes) {
@@ -44,6 +87,25 @@ static size_t make_table(unsigned char* out, const char* const* keys,
 }
 
 int main(int argc, char** argv) {
+  /* Allocations made before main (the C++ runtime's) are not the test's. */
+  const long first_allocation = shim_count("allocations_made") + 1;
+  const long live_at_start = shim_count("live_allocations");
+  int out_of_memory = 0;
+  stbl_table* en = NULL;
+  stbl_table* de = NULL;
+  stbl_table* bad = NULL;
+  stbl_table* from_file = NULL;
+  stbl_catalog* catalog = NULL;
+  char dir[] = "/tmp/stbl-c-test-XXXXXX";
+  char table_path[64] = "";
+  char empty_path[64] = "";
+  if (!mkdtemp(dir)) {
+    fprintf(stderr, "cannot make a directory\n");
+    return 1;
+  }
+  snprintf(table_path, sizeof table_path, "%s/t.stbl", dir);
+  snprintf(empty_path, sizeof empty_path, "%s/empty.stbl", dir);
+
   const uint16_t hi[] = {'H', 'i'};
   const uint16_t gruss[] = {'G', 'r', 0xFC, 0xDF, 'e'};       /* Grüße */
   const uint16_t smile[] = {'a', 0xD83D, 0xDE00, 'b'};        /* a😀b */
@@ -60,11 +122,9 @@ int main(int argc, char** argv) {
   EXPECT(stbl_api_version() == STBL_API_VERSION);
   EXPECT(strlen(stbl_version()) >= 5);
 
-  stbl_table* en = NULL;
-  stbl_table* de = NULL;
   stbl_error error;
-  EXPECT(stbl_table_open_buffer(en_bytes, en_size, &en, &error) == STBL_OK);
-  EXPECT(stbl_table_open_buffer(de_bytes, de_size, &de, &error) == STBL_OK);
+  TRY(stbl_table_open_buffer(en_bytes, en_size, &en, &error), STBL_OK);
+  TRY(stbl_table_open_buffer(de_bytes, de_size, &de, &error), STBL_OK);
   EXPECT(stbl_table_entry_count(en) == 3);
 
   /* Lookup by key (any case of ASCII letters) and by hash; no copy. */
@@ -94,10 +154,9 @@ int main(int argc, char** argv) {
   EXPECT(stbl_table_entry(en, 3, &key_hash, &text) == STBL_NOT_FOUND);
 
   /* A catalog: German first, English as the fallback. */
-  stbl_catalog* catalog = NULL;
-  EXPECT(stbl_catalog_create(&catalog) == STBL_OK);
-  EXPECT(stbl_catalog_add(catalog, de) == STBL_OK);
-  EXPECT(stbl_catalog_add(catalog, en) == STBL_OK);
+  TRY(stbl_catalog_create(&catalog), STBL_OK);
+  TRY(stbl_catalog_add(catalog, de), STBL_OK);
+  TRY(stbl_catalog_add(catalog, en), STBL_OK);
   EXPECT(stbl_catalog_size(catalog) == 2);
   size_t from = 99;
   EXPECT(stbl_catalog_find(catalog, "greeting", 8, &text, &from) == STBL_OK);
@@ -107,26 +166,75 @@ int main(int argc, char** argv) {
   EXPECT(from == 1);
   EXPECT(stbl_catalog_find(catalog, "nope", 4, &text, &from) == STBL_NOT_FOUND);
   stbl_catalog_free(catalog);
+  catalog = NULL;
 
   /* Failures are statuses with the offset and the reason. */
-  stbl_table* bad = en;
-  EXPECT(stbl_table_open_buffer(en_bytes, en_size - 1, &bad, &error) ==
-         STBL_INVALID);
+  bad = en;
+  TRY(stbl_table_open_buffer(en_bytes, en_size - 1, &bad, &error),
+      STBL_INVALID);
   EXPECT(bad == NULL && error.offset > 0 && strstr(error.message, "record"));
-  EXPECT(stbl_table_open_buffer("STBX", 4, &bad, &error) == STBL_INVALID);
+  TRY(stbl_table_open_buffer("STBX", 4, &bad, &error), STBL_INVALID);
   EXPECT(error.offset == 0 && strstr(error.message, "STBL"));
   char missing[512];
   snprintf(missing, sizeof missing, "%s/no-such-table.stbl",
            argc > 1 ? argv[1] : ".");
-  EXPECT(stbl_table_open(missing, &bad, &error) == STBL_IO_ERROR);
+  TRY(stbl_table_open(missing, &bad, &error), STBL_IO_ERROR);
   EXPECT(strstr(error.message, "cannot open"));
   EXPECT(stbl_table_open(NULL, &bad, NULL) == STBL_BAD_ARGUMENT);
   EXPECT(stbl_table_find(NULL, "a", 1, &text) == STBL_BAD_ARGUMENT);
+  /* An empty file is no table, not a file that cannot be read; an endless
+   * device ends at its magic. */
+  write_in_place(empty_path, "", 0);
+  TRY(stbl_table_open(empty_path, &bad, &error), STBL_INVALID);
+  EXPECT(error.offset == 0 && strstr(error.message, "not an STBL file"));
+  TRY(stbl_table_open("/dev/zero", &bad, &error), STBL_INVALID);
+  EXPECT(error.offset == 0 && strstr(error.message, "not an STBL file"));
 
+  /* A table opened by path keeps its texts when its file is truncated and
+   * then rewritten in place. */
+  write_in_place(table_path, en_bytes, en_size);
+  TRY(stbl_table_open(table_path, &from_file, &error), STBL_OK);
+  write_in_place(table_path, "", 0);
+  EXPECT(stbl_table_find(from_file, "menu.quit", 9, &text) == STBL_OK &&
+         stbl_text_utf8(text, utf8, sizeof utf8) == 2 &&
+         strcmp(utf8, "Hi") == 0);
+  write_in_place(table_path, de_bytes, de_size);
+  EXPECT(stbl_table_find(from_file, "greeting", 8, &text) == STBL_OK &&
+         stbl_text_utf8(text, utf8, sizeof utf8) == 2 &&
+         strcmp(utf8, "Hi") == 0);
+  EXPECT(stbl_table_entry_count(from_file) == 3);
+  stbl_table_close(from_file);
+  from_file = NULL;
+  /* Mapped on request; read alike while the file stays as it is. */
+  TRY(stbl_table_open_mapped(table_path, &from_file, &error), STBL_OK);
+  EXPECT(stbl_table_entry_count(from_file) == 1);
+
+  goto done;
+no_memory:
+  out_of_memory = 1;
+done:
+  stbl_catalog_free(catalog);
+  stbl_table_close(from_file);
   stbl_table_close(de);
   stbl_table_close(en);
   stbl_table_close(NULL);
+  unlink(table_path);
+  unlink(empty_path);
+  rmdir(dir);
+  const long live_at_end = shim_count("live_allocations");
+  if (live_at_end != live_at_start) {
+    fprintf(stderr, "%ld allocations not freed\n", live_at_end - live_at_start);
+    ++failures;
+  }
   if (failures) return 1;
+  if (out_of_memory) {
+    fprintf(stderr, "stbl_c_test: out of memory, reported and cleaned up\n");
+    return OUT_OF_MEMORY_STATUS;
+  }
+  if (first_allocation > 0) {
+    fprintf(stderr, "stbl_c_test: allocations from %ld on were the test's\n",
+            first_allocation);
+  }
   printf("stbl_c_test: all passed\n");
   return 0;
 }

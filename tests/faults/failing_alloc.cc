@@ -6,6 +6,11 @@
 //
 // Counted are malloc, calloc, realloc (growing), aligned_alloc,
 // posix_memalign and memalign: everything operator new ends up in.
+//
+// A program under test may also ask how many blocks are allocated and not
+// yet freed, to find leaks after a failure, and how many allocations were
+// made so far: it looks up `long stblc_live_allocations(void)` and
+// `long stblc_allocations_made(void)` (dlsym, RTLD_DEFAULT).
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdio.h>
@@ -19,6 +24,11 @@ long g_fail_at = 0;  // 0: never
 bool g_persistent = false;
 const char* g_count_file = nullptr;
 bool g_ready = false;
+long g_live = 0;  // blocks handed out and not freed; atomically updated
+
+void count_live(const void* block, long change) {
+  if (block) __atomic_add_fetch(&g_live, change, __ATOMIC_RELAXED);
+}
 
 using MallocFn = void* (*)(size_t);
 using CallocFn = void* (*)(size_t, size_t);
@@ -97,7 +107,9 @@ void* malloc(size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return real_malloc(size);
+  void* block = real_malloc(size);
+  count_live(block, 1);
+  return block;
 }
 
 void* calloc(size_t n, size_t size) {
@@ -111,7 +123,9 @@ void* calloc(size_t n, size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return real_calloc(n, size);
+  void* block = real_calloc(n, size);
+  count_live(block, 1);
+  return block;
 }
 
 void* realloc(void* p, size_t size) {
@@ -127,7 +141,10 @@ void* realloc(void* p, size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return real_realloc(p, size);
+  void* block = real_realloc(p, size);
+  if (!p) count_live(block, 1);              // as malloc
+  if (p && size == 0) count_live(p, -1);     // as free
+  return block;
 }
 
 void free(void* p) {
@@ -136,6 +153,7 @@ void free(void* p) {
   if (!real_free) {
     real_free = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "free"));
   }
+  count_live(p, -1);
   real_free(p);
 }
 
@@ -145,7 +163,9 @@ void* aligned_alloc(size_t alignment, size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return real_aligned_alloc(alignment, size);
+  void* block = real_aligned_alloc(alignment, size);
+  count_live(block, 1);
+  return block;
 }
 
 void* memalign(size_t alignment, size_t size) {
@@ -154,13 +174,23 @@ void* memalign(size_t alignment, size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return real_memalign(alignment, size);
+  void* block = real_memalign(alignment, size);
+  count_live(block, 1);
+  return block;
 }
 
 int posix_memalign(void** out, size_t alignment, size_t size) {
   resolve();
   if (fail_now()) return ENOMEM;
-  return real_posix_memalign(out, alignment, size);
+  const int failed = real_posix_memalign(out, alignment, size);
+  if (!failed) count_live(*out, 1);
+  return failed;
+}
+
+long stblc_allocations_made(void) { return g_count; }
+
+long stblc_live_allocations(void) {
+  return __atomic_load_n(&g_live, __ATOMIC_RELAXED);
 }
 
 }  // extern "C"
