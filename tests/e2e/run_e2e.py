@@ -133,6 +133,29 @@ case("a pipe is read up to its first zero byte",
             b"                          ^\n",
      output=stbl([(b"a", b"x")]))
 
+
+def make_fifo_paused_after_zero(d):
+    path = os.path.join(d, "paused.txt")
+    os.mkfifo(path)
+
+    def feed():  # the zero byte ends a write; the rest comes later
+        with open(path, "wb", buffering=0) as f:
+            f.write(b"<KEY>a</KEY><STR>x</STR>\0")
+            time.sleep(0.3)
+            f.write(b"<KEY>b</KEY>")
+
+    threading.Thread(target=feed, daemon=True).start()
+
+
+case("bytes after a zero byte are seen when they come in a later write",
+     ["paused.txt", "-o", "out.stbl"], setup=make_fifo_paused_after_zero,
+     stdout=b"1 entries added from 'paused.txt'\n",
+     stderr=b"paused.txt:1:25: warning: a zero byte ends the source here; "
+            b"what follows it is ignored\n"
+            b"  <KEY>a</KEY><STR>x</STR>\n"
+            b"                          ^\n",
+     output=stbl([(b"a", b"x")]))
+
 # Only A to Z fold: the bytes 0x20 apart that are not ASCII letters ([ and
 # {, @ and `, 0xC0 and 0xE0, 0xDE and 0xFE) stay different keys.
 FOLD_UPPER = [(b"KEY.A", b"upper"), (b"X[", b"1"), (b"X@", b"2"),
@@ -606,6 +629,39 @@ case("stbldump as JSON", ["--json", "hi.stbl"], program="stbldump",
      stdout=b'{\n  "version": 2,\n  "entry_count": 1,\n  "file_size": 33,\n'
             b'  "entries": [\n    {"key_hash": "D8DCCA186BAFADCB", '
             b'"length": 2, "text": "Hi"}\n  ]\n}\n')
+
+
+# Endless inputs: read only as far as a table's header and records say.
+def make_endless_table(d):
+    path = os.path.join(d, "endless.stbl")
+    os.mkfifo(path)
+
+    def feed():  # one record of "A", then zero bytes until the reader goes
+        try:
+            with open(path, "wb", buffering=0) as f:
+                f.write(WORKED_EXAMPLE[:17] + b"\1" * 8 + b"\1\0\0\0A\0")
+                while True:
+                    f.write(bytes(1 << 16))
+        except BrokenPipeError:
+            pass
+
+    threading.Thread(target=feed, daemon=True).start()
+
+
+case("stbldump /dev/zero stops at the magic", ["/dev/zero"],
+     program="stbldump", status=1, limit_memory=256 << 20,
+     stderr=b"stbldump: /dev/zero: offset 0: not an STBL file: the magic is "
+            b"not \"STBL\"\n")
+case("stblcheck /dev/zero /dev/zero stops at the magic",
+     ["/dev/zero", "/dev/zero"], program="stblcheck", status=2,
+     limit_memory=256 << 20,
+     stderr=b"stblcheck: /dev/zero: offset 0: not an STBL file: the magic is "
+            b"not \"STBL\"\n")
+case("stbldump stops a bounded way past a stream's last record",
+     ["endless.stbl"], program="stbldump", status=1,
+     setup=make_endless_table, limit_memory=256 << 20,
+     stderr=b"stbldump: endless.stbl: offset 31: 65537 bytes or more follow "
+            b"the last record\n")
 case("stbldump looks a key up", ["ex.stbl", "MENU.QUIT"],
      program="stbldump", files=DUMP_FILES, stdout=b"Leave Game\n")
 case("stbldump looks a key hash up", ["hi.stbl", "d8dcca186bafadcb"],
