@@ -16,20 +16,42 @@ namespace stblc::utf8_vector {
 #if STBLC_UTF8_VECTOR
 namespace {
 
-// What a byte and the one before it can show. Each invalid form sets a bit
-// in all three lookups (the first byte's high and low four bits, the
-// second byte's high four); no valid pair of bytes sets one in all three,
-// but for kTwoConts, which the third and fourth bytes of a sequence must
-// show and no other byte may.
-constexpr uint8_t kTooShort = 1 << 0;      // a lead, then no continuation
-constexpr uint8_t kTooLong = 1 << 1;       // ASCII, then a continuation
-constexpr uint8_t kOverlong3 = 1 << 2;     // E0 80..9F
-constexpr uint8_t kTooLarge = 1 << 3;      // F4 90..BF, F5..FF 90..BF
-constexpr uint8_t kSurrogate = 1 << 4;     // ED A0..BF
-constexpr uint8_t kOverlong2 = 1 << 5;     // C0, C1 then a continuation
-constexpr uint8_t kTooLarge1000 = 1 << 6;  // F5..FF 80..8F
-constexpr uint8_t kOverlong4 = 1 << 6;     // F0 80..8F
-constexpr uint8_t kTwoConts = 1 << 7;      // a continuation, then another
+// Validation after the algorithm of John Keiser and Daniel Lemire,
+// "Validating UTF-8 In Less Than One Instruction Per Byte", Software:
+// Practice and Experience, 2021: three nibble lookups per byte. Each byte
+// is judged with the one before it: the first byte's high four bits, its
+// low four bits and the second byte's high four bits each look up the
+// error classes below that they take part in, and a pair is invalid where
+// all three share a class. No valid pair of bytes shares one, but for
+// kTwoConts, which the third and fourth bytes of a sequence must show and
+// no other byte may: check_block() finds those bytes apart.
+//
+// The classes, as the bit patterns of the first and the second byte that
+// they stand for (_: any bit).
+//
+// 11______ 0_______ and 11______ 11______: a lead, then no continuation.
+constexpr uint8_t kTooShort = 1 << 0;
+// 0_______ 10______: ASCII, then a continuation.
+constexpr uint8_t kTooLong = 1 << 1;
+// 11100000 100_____: E0 80..9F, a code point that fits in two bytes.
+constexpr uint8_t kOverlong3 = 1 << 2;
+// 11110100 1001____ and 11110100 101_____: F4 90..BF, beyond U+10FFFF; and
+// the same after 11110101 to 11111111, F5..FF 90..BF.
+constexpr uint8_t kTooLarge = 1 << 3;
+// 11101101 101_____: ED A0..BF, a surrogate.
+constexpr uint8_t kSurrogate = 1 << 4;
+// 1100000_ 10______: C0 or C1, then a continuation (ASCII in two bytes).
+constexpr uint8_t kOverlong2 = 1 << 5;
+// 11110101 to 11111111, then 1000____: F5..FF 80..8F, beyond U+10FFFF.
+constexpr uint8_t kTooLarge1000 = 1 << 6;
+// 11110000 1000____: F0 80..8F, a code point that fits in three bytes. It
+// shares kTooLarge1000's bit: the first byte's low four bits tell the two
+// apart (0000, or 0101 to 1111), and F4 80..8F, valid, has neither.
+constexpr uint8_t kOverlong4 = 1 << 6;
+// 10______ 10______: a continuation, then another.
+constexpr uint8_t kTwoConts = 1 << 7;
+// The classes that the high bits decide alone: every first byte's low four
+// bits take part in them.
 constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
 
 __attribute__((target("ssse3"))) inline __m128i table(
@@ -50,28 +72,68 @@ __attribute__((target("ssse3"))) inline void check_block(__m128i in,
                                                          __m128i prev,
                                                          __m128i* error) {
   const __m128i prev1 = _mm_alignr_epi8(in, prev, 15);
+  // By the first byte's high four bits.
   const __m128i byte1_high = _mm_shuffle_epi8(
-      table(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
-            kTooLong, kTooLong, kTwoConts, kTwoConts, kTwoConts, kTwoConts,
-            kTooShort | kOverlong2, kTooShort,
-            kTooShort | kOverlong3 | kSurrogate,
-            kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+      table(kTooLong,                             // 0000____ ASCII
+            kTooLong,                             // 0001____ ASCII
+            kTooLong,                             // 0010____ ASCII
+            kTooLong,                             // 0011____ ASCII
+            kTooLong,                             // 0100____ ASCII
+            kTooLong,                             // 0101____ ASCII
+            kTooLong,                             // 0110____ ASCII
+            kTooLong,                             // 0111____ ASCII
+            kTwoConts,                            // 1000____ continuation
+            kTwoConts,                            // 1001____ continuation
+            kTwoConts,                            // 1010____ continuation
+            kTwoConts,                            // 1011____ continuation
+            kTooShort | kOverlong2,               // 1100____ two-byte lead
+            kTooShort,                            // 1101____ two-byte lead
+            kTooShort | kOverlong3 | kSurrogate,  // 1110____ three-byte lead
+            kTooShort | kTooLarge | kTooLarge1000 |
+                kOverlong4),  // 1111____ four-byte lead, or F8..FF
       high_nibbles(prev1));
+  // By the first byte's low four bits; kLarge: those of F5..FF, beyond
+  // U+10FFFF whatever continuation follows.
   constexpr uint8_t kLarge = kCarry | kTooLarge | kTooLarge1000;
   const __m128i byte1_low = _mm_shuffle_epi8(
-      table(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2,
-            kCarry, kCarry, kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge,
-            kLarge, kLarge, kLarge, kLarge, kLarge | kSurrogate, kLarge,
-            kLarge),
+      table(kCarry | kOverlong3 | kOverlong2 |
+                kOverlong4,       // ____0000 C0 E0 F0: overlong
+            kCarry | kOverlong2,  // ____0001 C1: overlong
+            kCarry,               // ____0010
+            kCarry,               // ____0011
+            kCarry | kTooLarge,   // ____0100 F4: too large from 90
+            kLarge,               // ____0101 F5: too large
+            kLarge,               // ____0110 F6
+            kLarge,               // ____0111 F7
+            kLarge,               // ____1000 F8
+            kLarge,               // ____1001 F9
+            kLarge,               // ____1010 FA
+            kLarge,               // ____1011 FB
+            kLarge,               // ____1100 FC
+            kLarge | kSurrogate,  // ____1101 ED: surrogates; FD
+            kLarge,               // ____1110 FE
+            kLarge),              // ____1111 FF
       _mm_and_si128(prev1, _mm_set1_epi8(0x0F)));
+  // By the second byte's high four bits; kCont: the classes that any
+  // continuation takes part in.
   constexpr uint8_t kCont = kTooLong | kOverlong2 | kTwoConts;
   const __m128i byte2_high = _mm_shuffle_epi8(
-      table(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-            kTooShort, kTooShort,
-            kCont | kOverlong3 | kTooLarge1000 | kOverlong4,
-            kCont | kOverlong3 | kTooLarge, kCont | kSurrogate | kTooLarge,
-            kCont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
-            kTooShort),
+      table(kTooShort,                                        // 0000____ ASCII
+            kTooShort,                                        // 0001____ ASCII
+            kTooShort,                                        // 0010____ ASCII
+            kTooShort,                                        // 0011____ ASCII
+            kTooShort,                                        // 0100____ ASCII
+            kTooShort,                                        // 0101____ ASCII
+            kTooShort,                                        // 0110____ ASCII
+            kTooShort,                                        // 0111____ ASCII
+            kCont | kOverlong3 | kTooLarge1000 | kOverlong4,  // 1000____ 80..8F
+            kCont | kOverlong3 | kTooLarge,                   // 1001____ 90..9F
+            kCont | kSurrogate | kTooLarge,                   // 1010____ A0..AF
+            kCont | kSurrogate | kTooLarge,                   // 1011____ B0..BF
+            kTooShort,                                        // 1100____ a lead
+            kTooShort,                                        // 1101____ a lead
+            kTooShort,                                        // 1110____ a lead
+            kTooShort),                                       // 1111____ a lead
       high_nibbles(in));
   const __m128i special =
       _mm_and_si128(_mm_and_si128(byte1_high, byte1_low), byte2_high);
