@@ -83,7 +83,8 @@ size_t echo(std::string_view line, size_t caret, std::string* shown,
       width = display_width(cp);
     } else {
       n = 1;
-      piece = "\\x" + hex(c, 2);
+      piece = "\\x";
+      piece += hex(c, 2);
       width = 4;
     }
     if (piece.size() > room) break;
@@ -106,7 +107,13 @@ std::string escaped(std::string_view bytes) {
   return out;
 }
 
-std::string quoted(std::string_view text) { return "'" + escaped(text) + "'"; }
+std::string quoted(std::string_view text) {
+  // Appended, not "'" + escaped(text): g++ 12 at -O2 wrongly warns of the
+  // insert at the front that would be (-Wrestrict).
+  std::string out = "'";
+  echo(text, 0, &out, nullptr, /*keep_tabs=*/false);
+  return out += '\'';
+}
 
 std::string quoted_key(std::string_view key) {
   std::string out = "'";
@@ -173,7 +180,8 @@ std::string json_quoted(std::string_view utf8) {
                     static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
     if (c < 0x20 || c == 0x7F || c1) {
       const unsigned code = c1 ? static_cast<unsigned char>(utf8[++i]) : c;
-      out += "\\u" + hex(code, 4);
+      out += "\\u";
+      out += hex(code, 4);
     } else {
       out.push_back(static_cast<char>(c));
     }

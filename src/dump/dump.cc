@@ -2,7 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -111,6 +111,13 @@ bool learn_keys(const std::vector<const char*>& sources,
   return true;
 }
 
+// The pieces in order. Lines are built so rather than as "literal" + a
+// string: that is an insert at the front, which g++ 12 at -O2 and -O3
+// wrongly warns of (-Wrestrict), and it moves the whole string once more.
+void append(std::string* out, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces) out->append(piece);
+}
+
 // A 16-digit hexadecimal key hash, as the listing prints it.
 bool parse_hash(std::string_view text, uint64_t* key_hash) {
   if (text.size() != 16) return false;
@@ -148,16 +155,16 @@ int look_up(const StblReader& reader, const Options& options,
   for (const char* key : options.keys) {
     const StblRecord* record = find(reader, key);
     if (!record) {
-      std::fputs(("stbldump: no key " + quoted_key(key) + " in " +
-                  quoted(options.file) + "\n")
-                     .c_str(),
-                 stderr);
+      std::string message;
+      append(&message, {"stbldump: no key ", quoted_key(key), " in ",
+                        quoted(options.file), "\n"});
+      std::fputs(message.c_str(), stderr);
       status = 1;
     }
     if (options.json) {
       if (json.size() > 1) json += ",";
-      json += "\n  " + json_quoted(key) + ": " +
-              (record ? json_quoted(reader.utf8(*record)) : "null");
+      append(&json, {"\n  ", json_quoted(key), ": ",
+                     record ? json_quoted(reader.utf8(*record)) : "null"});
     } else if (several) {
       out->write((record ? json_quoted(reader.utf8(*record)) : "") + "\n");
     } else if (record) {
@@ -183,12 +190,14 @@ void list(const StblReader& reader, const Options& options,
     out->write("{\n  \"version\": " + version + ",\n  \"entry_count\": " +
                count + ",\n  \"file_size\": " + size + ",\n  \"entries\": [");
     const char* separator = "\n";
+    std::string line;  // reused
     for (const StblRecord& r : reader.records()) {
-      std::string line = separator;
-      line += "    {\"key_hash\": \"" + hex(r.key_hash) +
-              "\", \"length\": " + std::to_string(r.length);
-      if (options.keys_given) line += ", \"key\": " + key_of(r.key_hash);
-      line += ", \"text\": " + json_quoted(reader.utf8(r)) + "}";
+      line.clear();
+      append(&line, {separator, "    {\"key_hash\": \"", hex(r.key_hash),
+                     "\", \"length\": ", std::to_string(r.length)});
+      if (options.keys_given)
+        append(&line, {", \"key\": ", key_of(r.key_hash)});
+      append(&line, {", \"text\": ", json_quoted(reader.utf8(r)), "}"});
       out->write(line);
       separator = ",\n";
     }
@@ -198,10 +207,12 @@ void list(const StblReader& reader, const Options& options,
   out->write("STBL version " + version + ", " + count +
              (reader.entry_count() == 1 ? " entry, " : " entries, ") + size +
              " bytes\n");
+  std::string line;  // reused
   for (const StblRecord& r : reader.records()) {
-    std::string line = hex(r.key_hash) + " " + std::to_string(r.length);
-    if (options.keys_given) line += " " + key_of(r.key_hash);
-    line += " " + json_quoted(reader.utf8(r)) + "\n";
+    line.clear();
+    append(&line, {hex(r.key_hash), " ", std::to_string(r.length)});
+    if (options.keys_given) append(&line, {" ", key_of(r.key_hash)});
+    append(&line, {" ", json_quoted(reader.utf8(r)), "\n"});
     out->write(line);
   }
 }
