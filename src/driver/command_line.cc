@@ -1,36 +1,64 @@
 #include "command_line.h"
 
 #include <cstring>
-#include <string_view>
 
 namespace stblc {
+namespace {
+
+constexpr std::string_view kEncoding = "--encoding";
+constexpr std::string_view kEncodingIs = "--encoding=";
+constexpr std::string_view kFatalWarnings = "--fatal-warnings";
+
+}  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine line;
   if (argc > 0 && argv[0]) line.program = argv[0];
-  constexpr std::string_view kEncoding = "--encoding=";
-  if (argc >= 2 && std::string_view(argv[1]).starts_with(kEncoding)) {
-    line.encoding_name = argv[1] + kEncoding.size();
-    line.encoding = encoding_named(line.encoding_name);
-    if (!line.encoding) {
-      line.action = CommandLine::Action::kUnknownEncoding;
-      return line;
+  // The options, each once, in either order; the rest as if they were not
+  // there.
+  bool any_option = false;
+  while (argc >= 2) {
+    const std::string_view arg = argv[1];
+    if (!line.encoding_name && arg.starts_with(kEncodingIs)) {
+      line.encoding_name = argv[1] + kEncodingIs.size();
+      line.encoding = encoding_named(line.encoding_name);
+      if (!line.encoding) {
+        line.action = CommandLine::Action::kUnknownEncoding;
+        return line;
+      }
+    } else if (!line.fatal_warnings && arg == kFatalWarnings) {
+      line.fatal_warnings = true;
+    } else {
+      break;
     }
-    // The rest as if the option were not there.
+    any_option = true;
     --argc;
     ++argv;
-    if (argc == 2) return line;  // --help and --version come alone
   }
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  if (argc == 2 && !any_option && std::strcmp(argv[1], "--help") == 0) {
     line.action = CommandLine::Action::kHelp;
-  } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  } else if (argc == 2 && !any_option &&
+             std::strcmp(argv[1], "--version") == 0) {
     line.action = CommandLine::Action::kVersion;
-  } else if (argc >= 4 && std::strcmp(argv[argc - 2], "-o") == 0) {
+  } else if (argc >= 4 && std::strcmp(argv[argc - 2], "-o") == 0 &&
+             argv[argc - 1][0] != '\0') {
     line.action = CommandLine::Action::kCompile;
     line.inputs.assign(argv + 1, argv + argc - 2);
     line.output = argv[argc - 1];
   }
   return line;
+}
+
+std::string_view option_after_inputs(const CommandLine& line,
+                                     bool (*exists)(const char* path)) {
+  for (const char* input : line.inputs) {
+    const std::string_view arg = input;
+    const std::string_view option = arg.starts_with(kEncoding) ? kEncoding
+                                    : arg == kFatalWarnings    ? kFatalWarnings
+                                                               : "";
+    if (!option.empty() && !exists(input)) return option;
+  }
+  return {};
 }
 
 std::string usage_line(const char* program) {

@@ -66,6 +66,33 @@ TEST(CommandLine, Forms) {
        Action::kUnknownEncoding,
        {},
        ""},
+      // --fatal-warnings beside --encoding, in either order, each once.
+      {{"stblc", "--fatal-warnings", "a", "-o", "o"},
+       Action::kCompile,
+       {"a"},
+       "o"},
+      {{"stblc", "--fatal-warnings", "--encoding=utf-8", "a", "-o", "o"},
+       Action::kCompile,
+       {"a"},
+       "o"},
+      {{"stblc", "--encoding=utf-8", "--fatal-warnings", "a", "-o", "o"},
+       Action::kCompile,
+       {"a"},
+       "o"},
+      {{"stblc", "--fatal-warnings", "--fatal-warnings", "-o", "o"},
+       Action::kCompile,
+       {"--fatal-warnings"},
+       "o"},
+      {{"stblc", "--fatal-warnings", "--encoding=x", "a", "-o", "o"},
+       Action::kUnknownEncoding,
+       {},
+       ""},
+      {{"stblc", "--fatal-warnings", "-o", "o"}, Action::kUsageError, {}, ""},
+      {{"stblc", "--fatal-warnings", "--help"}, Action::kUsageError, {}, ""},
+      {{"stblc", "--fatal-warnings"}, Action::kUsageError, {}, ""},
+      // An empty output path names no file.
+      {{"stblc", "a", "-o", ""}, Action::kUsageError, {}, ""},
+      {{"stblc", "", "-o", "o"}, Action::kCompile, {""}, "o"},
   };
   for (const Case& c : cases) {
     const CommandLine line =
@@ -77,6 +104,36 @@ TEST(CommandLine, Forms) {
               c.inputs)
         << call;
     EXPECT_EQ(line.output ? line.output : "", c.output) << call;
+  }
+}
+
+TEST(CommandLine, OptionsAfterTheInputsAreMisplacedUnlessTheyAreFiles) {
+  struct Misplaced {
+    std::vector<const char*> argv;
+    std::string option;
+  };
+  const Misplaced cases[] = {
+      {{"stblc", "de.txt", "--encoding=utf-8", "-o", "o"}, "--encoding"},
+      {{"stblc", "--encoding=utf-8", "--encoding=bytes", "-o", "o"},
+       "--encoding"},
+      {{"stblc", "de.txt", "--encodingX", "-o", "o"}, "--encoding"},
+      {{"stblc", "a", "--fatal-warnings", "-o", "o"}, "--fatal-warnings"},
+      {{"stblc", "--fatal-warnings", "--fatal-warnings", "-o", "o"},
+       "--fatal-warnings"},
+      // An existing file of that name is an input, as before.
+      {{"stblc", "de.txt", "--encoding=file", "-o", "o"}, ""},
+      {{"stblc", "de.txt", "-encoding=utf-8", "-o", "o"}, ""},
+      {{"stblc", "de.txt", "--fatal-warnings=1", "-o", "o"}, ""},
+      {{"stblc", "--encoding=utf-8", "de.txt", "-o", "o"}, ""},
+  };
+  auto exists = [](const char* path) {
+    return std::string(path) == "--encoding=file";
+  };
+  for (const Misplaced& c : cases) {
+    const CommandLine line =
+        parse_command_line(static_cast<int>(c.argv.size()), c.argv.data());
+    EXPECT_EQ(line.action, Action::kCompile);
+    EXPECT_EQ(option_after_inputs(line, exists), c.option) << c.argv[1];
   }
 }
 

@@ -4,14 +4,17 @@
 // temporary file beside it, which replaces it by rename only once every byte
 // has been written and the file closed; an existing file keeps its
 // permission bits, and a symbolic link keeps pointing where it did while the
-// file it points to is replaced. A link that the kernel's protection of
-// shared sticky directories would not follow is refused. Anything else that
-// exists at the path (a device, a FIFO) is written directly.
+// file it points to is replaced. The path is resolved as output_path.h
+// says: a symbolic link that the protection of shared sticky directories
+// forbids, as any component, is refused before anything is created. The
+// temporary file is created, and renamed, inside the directory the walk
+// ended in, held open. Anything else the path leads to (a device, a FIFO)
+// is written directly.
 //
 // While a temporary file exists, remove_unfinished_output() removes it: the
 // signal handlers and the out-of-memory handler of the process call it
 // (process_handlers.h). Failures are values: open(), write() and commit()
-// return false and error_number() gives the errno.
+// return false and error() says what failed and why.
 
 #ifndef STBLC_DRIVER_OUTPUT_FILE_H_
 #define STBLC_DRIVER_OUTPUT_FILE_H_
@@ -21,6 +24,7 @@
 #include <string>
 
 #include "byte_sink.h"
+#include "output_path.h"
 
 namespace stblc {
 
@@ -42,22 +46,26 @@ class OutputFile : public ByteSink {
   void expect(uint64_t size) override;
   // Writes all of data, or fails; after a failure every call fails.
   bool write(const uint8_t* data, size_t size) override;
-  // Closes the file and puts it in place of the output.
+  // Closes the file and puts it in place of the output. A termination
+  // signal (process_handlers.h) that is pending when the rename is about
+  // to be made removes the temporary file instead and is delivered, ending
+  // the process. Once renamed, those signals stay blocked for the rest of
+  // the process: the run is complete, and ends with its normal status.
   bool commit();
 
-  int error_number() const { return error_number_; }
-  // The reason of the failure, for a message.
-  std::string error_text() const;
+  int error_number() const { return error_.error_number; }
+  const OutputError& error() const { return error_; }
 
  private:
+  bool create_temp(OutputPlace place);
   bool fail(int error_number);
   void discard();
 
   int fd_ = -1;
-  std::string target_;     // the file to replace, symbolic links resolved
-  std::string temp_path_;  // empty when writing directly
-  int error_number_ = 0;
-  bool link_refused_ = false;
+  UniqueFd dir_;           // where the temporary file is: AT_FDCWD or open
+  std::string name_;       // the output's name in dir_
+  std::string temp_name_;  // in dir_; empty when writing directly
+  OutputError error_;
   uint64_t written_ = 0;       // bytes written so far
   uint64_t sent_to_disk_ = 0;  // of which sent on to the disk
 };

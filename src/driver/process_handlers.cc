@@ -99,7 +99,18 @@ CleanupSignalsBlocked::CleanupSignalsBlocked() {
 }
 
 CleanupSignalsBlocked::~CleanupSignalsBlocked() {
-  sigprocmask(SIG_SETMASK, &old_, nullptr);
+  if (!keep_) sigprocmask(SIG_SETMASK, &old_, nullptr);
+}
+
+bool CleanupSignalsBlocked::termination_pending() const {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int s : kCleanupSignals) {
+    if (sigismember(&pending, s) == 1 && sigismember(&old_, s) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace stblc

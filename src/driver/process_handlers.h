@@ -8,7 +8,9 @@
 //   SIGINT, SIGTERM, SIGHUP, SIGPIPE  remove the temporary output file, if
 //                                     one exists, then end the process by
 //                                     the same signal (unless the caller
-//                                     had the signal ignored: it stays so)
+//                                     had the signal ignored: it stays so);
+//                                     from the output's rename on, held
+//                                     back (OutputFile::commit())
 //   SIGXFSZ                           ignored: past the file-size limit a
 //                                     write fails with EFBIG and is reported
 //   SIGBUS                            a mapped input shrank while being
@@ -28,7 +30,8 @@ namespace stblc {
 void install_process_handlers(const char* output);
 
 // Holds back the signals whose handler removes the temporary output file,
-// while that file and the record of it change together.
+// while that file and the record of it change together, or while the
+// output is put in place.
 class CleanupSignalsBlocked {
  public:
   CleanupSignalsBlocked();
@@ -36,8 +39,16 @@ class CleanupSignalsBlocked {
   CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
   CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
 
+  // Whether one of them has come and waits, held back by this block (not
+  // one the caller of the process holds back itself).
+  bool termination_pending() const;
+  // Leaves them held back when the block ends, until the process exits:
+  // one that comes later is never delivered.
+  void keep_to_exit() { keep_ = true; }
+
  private:
   sigset_t old_;
+  bool keep_ = false;
 };
 
 }  // namespace stblc

@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +11,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "command_line.h"
 #include "diagnostic.h"
 #include "output_file.h"
 #include "process_handlers.h"
+#include "same_file.h"
 #include "scan_source.h"
 #include "string_table.h"
 
@@ -30,6 +33,8 @@ constexpr char kHelp[] =
     "\n"
     "  --encoding=NAME  (first) how texts become UTF-16: bytes (the\n"
     "                   default: one unit per byte), utf-8, windows-1252\n"
+    "  --fatal-warnings (first) any warning fails the run, the output\n"
+    "                   untouched\n"
     "\n"
     "Exit status: 0 when the output was written in full, 1 otherwise.\n";
 
@@ -152,7 +157,57 @@ Channels channels_for(const char* output) {
   return channels;
 }
 
+bool exists(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0;
+}
+
+// The user an owner is, by name where it has one: "nobody (uid 65534)".
+std::string user_named(uid_t uid) {
+  std::vector<char> buffer(4096);
+  passwd entry;
+  passwd* found = nullptr;
+  const std::string number = "uid " + std::to_string(uid);
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found && found->pw_name && found->pw_name[0] != '\0') {
+    return std::string(found->pw_name) + " (" + number + ")";
+  }
+  return number;
+}
+
+// Why the output could not be opened or written, after "stblc: " or
+// "Couldn't write 'OUTPUT': ".
+std::string output_failure(const OutputError& error, const char* output) {
+  switch (error.where) {
+    case OutputError::Where::kDirectory:
+      return quoted(error.path) + ": cannot create a file in this directory: " +
+             std::strerror(error.error_number);
+    case OutputError::Where::kLink:
+      return quoted(output) + ": the symbolic link " + quoted(error.path) +
+             " in a shared sticky directory belongs to " +
+             user_named(error.owner) +
+             ", neither you nor the directory's owner: not followed";
+    case OutputError::Where::kNone:
+    case OutputError::Where::kFile:
+      break;
+  }
+  return quoted(output) + ": " + std::strerror(error.error_number);
+}
+
 ExitStatus compile(const CommandLine& line) {
+  // Mistakes of the call are found before any input is read.
+  const std::string_view misplaced = option_after_inputs(line, exists);
+  if (!misplaced.empty()) {
+    print_error("stblc: error: " + std::string(misplaced) +
+                " must come first\n");
+    return ExitStatus::kFailure;
+  }
+  if (const auto same = input_naming_output(line.inputs, line.output)) {
+    print_error("stblc: error: the output " + quoted(line.output) +
+                " is the input " + quoted(line.inputs[*same]) +
+                " (the same file); nothing was read or written\n");
+    return ExitStatus::kFailure;
+  }
   const bool colour = stderr_wants_colour();
   const Channels channels = channels_for(line.output);
   auto report = [&](const char* input, const SourceSnippet& where,
@@ -162,6 +217,7 @@ ExitStatus compile(const CommandLine& line) {
   StringTable table(stbl::kMaxEntries,
                     line.encoding.value_or(Encoding::kBytes));
   bool any_read = false;
+  bool warned = false;  // for --fatal-warnings
   for (uint32_t file = 0; file < line.inputs.size(); ++file) {
     const char* input = line.inputs[file];
     ScanContext context;
@@ -179,6 +235,7 @@ ExitStatus compile(const CommandLine& line) {
     // Warnings come while standard output holds nothing back, and a flood
     // of them is written in large blocks (see run()).
     context.warn = [&](const ScanWarning& warning) {
+      warned = true;
       if (warning.once_per_source()) {
         say_hidden();
       } else if (++warnings > kMaxWarningsShown) {
@@ -196,6 +253,7 @@ ExitStatus compile(const CommandLine& line) {
         break;
       case ReadStatus::kCannotOpen:
         // A build may list optional override files: skip, but say so.
+        warned = true;
         print_error("stblc: warning: skipping " + quoted(input) + ": " +
                     std::strerror(scan.read_error) + "\n");
         continue;
@@ -224,6 +282,7 @@ ExitStatus compile(const CommandLine& line) {
       return ExitStatus::kFailure;
     }
     if (scan.size != 0 && scan.result.pairs == 0) {
+      warned = true;
       print(stderr,
             "stblc: warning: no pairs found in " + quoted(input) + "\n");
     }
@@ -239,16 +298,22 @@ ExitStatus compile(const CommandLine& line) {
     return ExitStatus::kFailure;
   }
 
+  if (warned && line.fatal_warnings) {
+    print_error("stblc: error: warnings are fatal (--fatal-warnings); " +
+                quoted(line.output) + " was not written\n");
+    return ExitStatus::kFailure;
+  }
+
   OutputFile output;
   if (!output.open(line.output)) {
     print_error("Couldn't open " + quoted(line.output) + " for writing!\n");
     print(stderr,
-          "stblc: " + quoted(line.output) + ": " + output.error_text() + "\n");
+          "stblc: " + output_failure(output.error(), line.output) + "\n");
     return ExitStatus::kFailure;
   }
   if (!table.write(output) || !output.commit()) {
     print_error("Couldn't write " + quoted(line.output) + ": " +
-                output.error_text() + "\n");
+                std::strerror(output.error_number()) + "\n");
     return ExitStatus::kFailure;
   }
   return ExitStatus::kSuccess;

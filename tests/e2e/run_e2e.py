@@ -13,6 +13,7 @@ usage: run_e2e.py STBLC --stbldump STBLDUMP --stblcheck STBLCHECK
 
 import argparse
 import os
+import pwd
 import resource
 import shutil
 import signal
@@ -218,7 +219,8 @@ case("a compiled table as input: no pairs found; an empty input is quiet",
 
 for argv in ([], ["a.txt"], ["a.txt", "-o"], ["-o", "out.stbl"],
              ["a.txt", "-O", "out.stbl"], ["a.txt", "out.stbl", "-o"],
-             ["-o", "out.stbl", "a.txt"], ["--help", "--version"]):
+             ["-o", "out.stbl", "a.txt"], ["--help", "--version"],
+             ["a.txt", "-o", ""]):
     case("malformed call: stblc " + " ".join(argv), argv, status=1,
          stdout=USAGE, files={"a.txt": fixture("hi.txt")})
 
@@ -230,6 +232,8 @@ keys match whatever the case of their ASCII letters.
 
   --encoding=NAME  (first) how texts become UTF-16: bytes (the
                    default: one unit per byte), utf-8, windows-1252
+  --fatal-warnings (first) any warning fails the run, the output
+                   untouched
 
 Exit status: 0 when the output was written in full, 1 otherwise.
 """)
@@ -413,6 +417,60 @@ case("an unknown encoding names the known ones",
      status=1, before=b"old output", output=KEEP,
      stderr=b"stblc: error: unknown encoding 'latin1'; known: bytes, utf-8 "
             b"(or utf8), windows-1252 (or cp1252)\n")
+# An option after the inputs would be skipped as a missing input, and the
+# run would go on without it: refused, unless a file of that name exists.
+for args in (["de.txt", "--encoding=utf-8", "-o", "out.stbl"],
+             ["de.txt", "--encoding", "utf-8", "-o", "out.stbl"],
+             ["--encoding=utf-8", "de.txt", "--encoding=bytes", "-o",
+              "out.stbl"],
+             ["de.txt", "--fatal-warnings", "-o", "out.stbl"]):
+    option = b"--fatal-warnings" if "--fatal-warnings" in args else \
+        b"--encoding"
+    case("an option after the inputs: " + " ".join(args), args,
+         files={"de.txt": fixture("hi.txt")}, status=1,
+         before=b"old output", output=KEEP,
+         stderr=b"stblc: error: %s must come first\n" % option)
+case("a file named like an option after the inputs is an input",
+     ["hi.txt", "--encoding=x", "-o", "out.stbl"],
+     files={"hi.txt": b"", "--encoding=x": fixture("hi.txt")},
+     stdout=b"0 entries added from 'hi.txt'\n"
+            b"1 entries added from '--encoding=x'\n",
+     output=WORKED_EXAMPLE)
+
+# --fatal-warnings: every input is scanned and its warnings shown, then the
+# run fails and the output stays as it was.
+FATAL = b"stblc: error: warnings are fatal (--fatal-warnings); 'out.stbl' " \
+        b"was not written\n"
+for options in (["--fatal-warnings"], ["--fatal-warnings", "--encoding=utf-8"],
+                ["--encoding=utf-8", "--fatal-warnings"]):
+    case("a table given as an input, " + " ".join(options),
+         options + ["hi.stbl", "hi.txt", "-o", "out.stbl"],
+         files={"hi.stbl": WORKED_EXAMPLE, "hi.txt": fixture("hi.txt")},
+         status=1, before=b"a good table", output=KEEP,
+         stdout=b"0 entries added from 'hi.stbl'\n"
+                b"1 entries added from 'hi.txt'\n",
+         stderr=b"hi.stbl:1:6: warning: a zero byte ends the source here; "
+                b"what follows it is ignored\n  STBL\\x02\n          ^\n"
+                b"stblc: warning: no pairs found in 'hi.stbl'\n" + FATAL)
+case("--fatal-warnings: a skipped input", ["--fatal-warnings", "hi.txt",
+     "gone.txt", "-o", "out.stbl"], files={"hi.txt": fixture("hi.txt")},
+     status=1, before=b"a good table", output=KEEP,
+     stdout=b"1 entries added from 'hi.txt'\n",
+     stderr=b"stblc: warning: skipping 'gone.txt': No such file or "
+            b"directory\n" + FATAL)
+case("--fatal-warnings: a warning of the scan, past the hundred shown",
+     ["--fatal-warnings", "rep.txt", "-o", "out.stbl"],
+     files={"rep.txt": b"<KEY>k</KEY><STR>t</STR>" * 2}, status=1,
+     before=b"a good table", output=KEEP,
+     stdout=b"2 entries added from 'rep.txt'\n",
+     stderr=b"rep.txt:1:25: warning: key 'k' is defined again; this text "
+            b"replaces the one at 1:1\n"
+            b"  <KEY>k</KEY><STR>t</STR><KEY>k</KEY><STR>t</STR>\n"
+            b"                          ^\n" + FATAL)
+case("--fatal-warnings without a warning", ["--fatal-warnings", "hi.txt",
+     "-o", "out.stbl"], files={"hi.txt": fixture("hi.txt")},
+     stdout=b"1 entries added from 'hi.txt'\n", output=WORKED_EXAMPLE)
+
 case("a UTF-16 source: a warning in every mode",
      ["--encoding=utf-8", "w.txt", "hi.txt", "-o", "out.stbl"],
      files={"w.txt": "<KEY>a</KEY>".encode("utf-16"), "hi.txt": fixture("hi.txt")},
@@ -440,7 +498,17 @@ case("output in a missing directory", ["hi.txt", "-o", "no/such/out.stbl"],
      output_path="no/such/out.stbl",
      stdout=b"1 entries added from 'hi.txt'\n",
      stderr=b"Couldn't open 'no/such/out.stbl' for writing!\n"
-            b"stblc: 'no/such/out.stbl': No such file or directory\n")
+            b"stblc: 'no/such/': cannot create a file in this directory: "
+            b"No such file or directory\n")
+
+# The directory refuses the temporary file: the reason names it.
+case("output in a directory that takes no new file",
+     ["hi.txt", "-o", "/proc/self/out.stbl"],
+     files={"hi.txt": fixture("hi.txt")}, status=1, output_path="none",
+     stdout=b"1 entries added from 'hi.txt'\n",
+     stderr=b"Couldn't open '/proc/self/out.stbl' for writing!\n"
+            b"stblc: '/proc/self/': cannot create a file in this directory: "
+            b"No such file or directory\n")
 
 case("output is a directory", ["hi.txt", "-o", "adir"],
      files={"hi.txt": fixture("hi.txt")}, status=1,
@@ -489,9 +557,27 @@ def make_fifo(d):
 case("input from a FIFO", ["fifo.txt", "-o", "out.stbl"], setup=make_fifo,
      stdout=b"30000 entries added from 'fifo.txt'\n", output=stbl(FIFO_PAIRS))
 
-case("output may be an input", ["src.txt", "-o", "src.txt"],
-     files={"src.txt": fixture("hi.txt")}, output_path="src.txt",
-     stdout=b"1 entries added from 'src.txt'\n", output=WORKED_EXAMPLE)
+# The output must not be one of the inputs: the table would replace the
+# source. Decided before any input is read; both stay as they were.
+for args, setup, named in (
+        (["hi.txt", "src.txt", "-o", "src.txt"], None, b"src.txt"),
+        (["src.txt", "-o", "./link.txt"],
+         lambda d: os.symlink("src.txt", os.path.join(d, "link.txt")),
+         b"src.txt"),
+        (["new.txt", "hi.txt", "-o", "sub/../new.txt"],
+         lambda d: os.mkdir(os.path.join(d, "sub")), b"new.txt")):
+    case("the output is an input: " + " ".join(args), args,
+         files={"src.txt": fixture("hi.txt"), "hi.txt": fixture("hi.txt")},
+         setup=setup, status=1, output_path="src.txt",
+         before=fixture("hi.txt"), output=KEEP,
+         stderr=b"stblc: error: the output '%s' is the input '%s' (the same "
+                b"file); nothing was read or written\n"
+                % (args[-1].encode(), named),
+         check=lambda d: (None if not os.path.exists(
+             os.path.join(d, "new.txt")) else "new.txt was created"))
+case("the output may be an input that is a device", ["/dev/null", "-o",
+     "/dev/null"], output_path="none",
+     stdout=b"0 entries added from '/dev/null'\n")
 
 
 def make_link(d):
@@ -543,8 +629,10 @@ if os.geteuid() == 0:  # only root can give a link to another user
          setup=plant_link, check=victim_kept, output_path="none", status=1,
          stdout=b"1 entries added from 'hi.txt'\n",
          stderr=b"Couldn't open 'shared/out.stbl' for writing!\n"
-                b"stblc: 'shared/out.stbl': a symbolic link in a shared sticky "
-                b"directory, owned by another user: not followed\n")
+                b"stblc: 'shared/out.stbl': the symbolic link "
+                b"'shared/out.stbl' in a shared sticky directory belongs to "
+                b"%s (uid 65534), neither you nor the directory's owner: "
+                b"not followed\n" % pwd.getpwuid(65534).pw_name.encode())
 else:
     print("SKIP    the planted symbolic link: needs root to plant it")
 
