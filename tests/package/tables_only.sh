@@ -11,8 +11,9 @@ reference=$3
 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
+version=$("$prefix/bin/stblc" --version | cut -d' ' -f2)
 cmake -S "$here/tables_only" -B "$work" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DEXAMPLES="$examples" >/dev/null
+  -DEXAMPLES="$examples" -DVERSION="$version" >/dev/null
 cmake --build "$work" >/dev/null
 cmp "$work/lang/strings.stbl" "$reference" ||
   { echo "FAIL: the language-free project compiled another table"; exit 1; }
