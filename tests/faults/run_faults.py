@@ -12,10 +12,11 @@ After every run the promises must hold:
     byte-identical, and no new file beside it;
   - never death by a signal it was not sent.
 
-Loops: system calls failed with strace (openat, read, write, close, rename,
-fstat/newfstatat, unlink, mmap; ENOSPC, EIO, EFBIG, EINTR, EACCES, EXDEV,
-EMFILE), allocations failed by an LD_PRELOAD shim, signals delivered at
-each write, and real full disks (a small tmpfs where mounting is allowed,
+Loops: system calls failed with strace (openat, read, write, close,
+renameat, fstat/newfstatat, unlinkat, mmap; ENOSPC, EIO, EFBIG, EINTR,
+EACCES, EXDEV, EMFILE), allocations failed by an LD_PRELOAD shim, signals
+delivered at each write and around the rename that puts the output in
+place, and real full disks (a small tmpfs where mounting is allowed,
 /dev/full, the file-size limit). Then the calls that read a source of
 several MiB, which is searched on a second thread, and the allocations of
 that run.
@@ -38,8 +39,8 @@ EXAMPLES = os.path.join(HERE, "..", "..", "examples")
 OLD = b"the old output, which a failed run must leave alone\n"
 ARGS = ["in/menu.txt", "in/big.txt", "/dev/stdin", "-o", "out/strings.stbl"]
 STDIN = open(os.path.join(EXAMPLES, "dialog.txt"), "rb").read()
-SYSCALLS = ["openat", "read", "write", "close", "rename", "newfstatat",
-            "fstat", "unlink", "mmap"]
+SYSCALLS = ["openat", "read", "write", "close", "renameat", "newfstatat",
+            "fstat", "unlinkat", "mmap"]
 ERRORS = ["ENOSPC", "EIO", "EFBIG", "EINTR", "EACCES", "EXDEV", "EMFILE"]
 TIMEOUT = 30
 
@@ -207,6 +208,29 @@ def signal_loop(scenario):
     return loop
 
 
+def rename_loop(scenario):
+    """The termination signals around the rename, which runs with them held
+    back. One that comes before it (here: while stblc looks whether one
+    is pending) ends the run by that signal without the rename: the old
+    output, no temporary file. One that comes during the rename is too
+    late to undo it: the run completes, exit 0, the new output."""
+    loop = Loop("signals around the rename (strace)")
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE):
+        for call, dies in (("rt_sigpending", True),
+                           ("rename,renameat,renameat2", False)):
+            loop.calls += 1
+            code, _, err = scenario.run(
+                ["strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+                 "-e", "inject=%s:signal=%d" % (call, sig)])
+            problem = scenario.verdict(code, err, sent=sig if dies else None)
+            if not problem and dies:
+                with open(scenario.output, "rb") as f:
+                    if f.read() != OLD:
+                        problem = "the output was replaced"
+            loop.check("%s at %s" % (sig.name, call.split(",")[0]), problem)
+    return loop
+
+
 def allocation_loop(scenario, shim):
     loop = Loop("allocations (LD_PRELOAD)")
     count_file = os.path.join(scenario.dir, "count")
@@ -277,6 +301,7 @@ def main():
                         os.path.abspath(args.stbldump))
     try:
         loops = [syscall_loop(scenario), signal_loop(scenario),
+                 rename_loop(scenario),
                  allocation_loop(scenario, os.path.abspath(args.shim)),
                  disk_loop(scenario)]
     finally:
@@ -289,7 +314,7 @@ def main():
     large = Scenario(os.path.abspath(args.stblc),
                      os.path.abspath(args.stbldump), big_pairs=100000)
     try:
-        reading = [k for k in SYSCALLS if k not in ("write", "rename")]
+        reading = [k for k in SYSCALLS if k not in ("write", "renameat")]
         for loop in (syscall_loop(large, reading),
                      allocation_loop(large, os.path.abspath(args.shim))):
             loop.name += ", a source searched on a second thread"
