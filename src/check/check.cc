@@ -18,6 +18,7 @@
 #include "checked_output.h"
 #include "diagnostic.h"
 #include "hex.h"
+#include "opened_table.h"
 #include "pair_finder.h"
 #include "placeholders.h"
 #include "scan_source.h"
@@ -638,21 +639,6 @@ void print_json(const std::vector<std::unique_ptr<Report>>& reports,
   output->write(out);
 }
 
-// Prints an opened table's warnings and, on failure, why.
-bool show_opened(const char* file, const StblReader& reader, bool valid) {
-  for (const StblIssue& warning : reader.warnings()) {
-    std::fprintf(stderr, "stblcheck: %s: warning: offset %zu: %s\n",
-                 escaped(file).c_str(), warning.offset,
-                 warning.message.c_str());
-  }
-  if (!valid) {
-    std::fprintf(stderr, "stblcheck: %s: offset %zu: %s\n",
-                 escaped(file).c_str(), reader.error().offset,
-                 reader.error().message.c_str());
-  }
-  return valid;
-}
-
 // What the run does, once the call is known to be sound.
 CheckStatus check(const Options& options, CheckedOutput* out) {
   const char* base_file = options.tables.front();
@@ -671,9 +657,11 @@ CheckStatus check(const Options& options, CheckedOutput* out) {
     valid.push_back(report->reader.open(report->file));
   base_reader.join();
   // Told in the order given, up to the first that cannot be used.
-  if (!show_opened(base_file, base, base_valid)) return CheckStatus::kCannotRun;
+  if (!show_opened("stblcheck", base_file, base, base_valid))
+    return CheckStatus::kCannotRun;
   for (size_t i = 0; i < reports.size(); ++i) {
-    if (!show_opened(reports[i]->file, reports[i]->reader, valid[i])) {
+    if (!show_opened("stblcheck", reports[i]->file, reports[i]->reader,
+                     valid[i])) {
       return CheckStatus::kCannotRun;
     }
   }

@@ -154,6 +154,22 @@ std::string format_diagnostic(std::string_view path, const SourceSnippet& where,
   return out;
 }
 
+std::string table_message(std::string_view program, std::string_view file,
+                          Severity severity, bool has_offset, size_t offset,
+                          std::string_view what) {
+  std::string out(program);
+  out += ": ";
+  echo(file, 0, &out, nullptr, /*keep_tabs=*/false);
+  out += severity == Severity::kWarning ? ": warning: " : ": error: ";
+  if (has_offset) {
+    out += "offset ";
+    out += std::to_string(offset);
+    out += ": ";
+  }
+  out.append(what);
+  return out += "\n";
+}
+
 std::string json_quoted(std::string_view utf8) {
   std::string out = "\"";
   for (size_t i = 0; i < utf8.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "checked_output.h"
 #include "diagnostic.h"
 #include "hex.h"
+#include "opened_table.h"
 #include "scan_source.h"
 #include "stbl_reader.h"
 #include "usage.h"
@@ -221,16 +222,7 @@ void list(const StblReader& reader, const Options& options,
 int dump(const Options& options, CheckedOutput* out) {
   StblReader reader;
   const bool valid = reader.open(options.file);
-  const std::string file = escaped(options.file);
-  for (const StblIssue& warning : reader.warnings()) {
-    std::fprintf(stderr, "stbldump: %s: warning: offset %zu: %s\n",
-                 file.c_str(), warning.offset, warning.message.c_str());
-  }
-  if (!valid) {
-    std::fprintf(stderr, "stbldump: %s: offset %zu: %s\n", file.c_str(),
-                 reader.error().offset, reader.error().message.c_str());
-    return 1;
-  }
+  if (!show_opened("stbldump", options.file, reader, valid)) return 1;
   if (options.check) return 0;
   if (!options.keys.empty()) return look_up(reader, options, out);
 

@@ -161,7 +161,7 @@ bool StblReader::Impl::validate_records(uint32_t count) {
     }
     const uint32_t earlier = index.find(key_hash, hash_at_fn());
     if (earlier != HashIndex<>::kAbsent) {
-      return fail(offset, which() + "key hash 0x" + hex(key_hash) +
+      return fail(offset, which() + "key hash " + hex(key_hash) +
                               " appears again (first in record " +
                               number(earlier) + ")");
     }

@@ -400,7 +400,7 @@ TEST(StblReaderStream, StopsWhereTheTableDoes) {
       {longer, true, false, table.size(), "3 bytes follow the last record"},
       {table, false, false, table.size(), "bytes or more follow the last"},
       {two_records, false, false, two_records.size() + 12,
-       "record 3: key hash 0x0000000000000000 appears again (first in record "
+       "record 3: key hash 0000000000000000 appears again (first in record "
        "2)"},
       {{}, false, false, 0, "not an STBL file"},
       {std::vector<uint8_t>(table.begin(), table.begin() + 30), true, false,

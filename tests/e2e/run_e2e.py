@@ -738,17 +738,17 @@ def make_endless_table(d):
 
 case("stbldump /dev/zero stops at the magic", ["/dev/zero"],
      program="stbldump", status=1, limit_memory=256 << 20,
-     stderr=b"stbldump: /dev/zero: offset 0: not an STBL file: the magic is "
+     stderr=b"stbldump: /dev/zero: error: offset 0: not an STBL file: the magic is "
             b"not \"STBL\"\n")
 case("stblcheck /dev/zero /dev/zero stops at the magic",
      ["/dev/zero", "/dev/zero"], program="stblcheck", status=2,
      limit_memory=256 << 20,
-     stderr=b"stblcheck: /dev/zero: offset 0: not an STBL file: the magic is "
+     stderr=b"stblcheck: /dev/zero: error: offset 0: not an STBL file: the magic is "
             b"not \"STBL\"\n")
 case("stbldump stops a bounded way past a stream's last record",
      ["endless.stbl"], program="stbldump", status=1,
      setup=make_endless_table, limit_memory=256 << 20,
-     stderr=b"stbldump: endless.stbl: offset 31: 65537 bytes or more follow "
+     stderr=b"stbldump: endless.stbl: error: offset 31: 65537 bytes or more follow "
             b"the last record\n")
 case("stbldump looks a key up", ["ex.stbl", "MENU.QUIT"],
      program="stbldump", files=DUMP_FILES, stdout=b"Leave Game\n")
@@ -770,8 +770,17 @@ case("stbldump --check on a sound file", ["--check", "ex.stbl"],
      program="stbldump", files=DUMP_FILES)
 case("stbldump --check on a cut file", ["--check", "cut.stbl"],
      program="stbldump", files={"cut.stbl": WORKED_EXAMPLE[:31]}, status=1,
-     stderr=b"stbldump: cut.stbl: offset 25: record 0: length 2 (4 bytes) "
-            b"runs past the end of the file\n")
+     stderr=b"stbldump: cut.stbl: error: offset 25: record 0: length 2 "
+            b"(4 bytes) runs past the end of the file\n")
+# A key hash as the listing prints it, and a reserved byte only warned of.
+case("stbldump on a table with a key hash twice",
+     ["dup.stbl"], program="stbldump", status=1,
+     files={"dup.stbl": WORKED_EXAMPLE[:7] + b"\2\0\0\0\0\0\0\0\0\1" +
+            WORKED_EXAMPLE[17:] * 2},
+     stderr=b"stbldump: dup.stbl: warning: offset 11: reserved bytes are not "
+            b"zero\n"
+            b"stbldump: dup.stbl: error: offset 33: record 1: key hash "
+            b"D8DCCA186BAFADCB appears again (first in record 0)\n")
 DUMP_USAGE = (b"usage: stbldump [--json | --check] FILE [KEY...] "
               b"[--keys SOURCE...]\n")
 for argv, why in ((["--jsn", "x.stbl"], b"unknown option '--jsn'"),
@@ -812,12 +821,12 @@ for flag in ("-h", "--help"):
     case("stbldump " + flag, [flag], program="stbldump", stdout=DUMP_HELP)
 case("stbldump on a missing file", ["none.stbl"], program="stbldump",
      status=1,
-     stderr=b"stbldump: none.stbl: offset 0: cannot open: "
+     stderr=b"stbldump: none.stbl: error: cannot open: "
             b"No such file or directory\n")
 # A file name cannot drive the terminal, nor a key fill it.
 case("stbldump escapes the paths it names",
      ["\x1b]0;owned\x07.stbl", "k"], program="stbldump", status=1,
-     stderr=b"stbldump: \\x1B]0;owned\\x07.stbl: offset 0: cannot open: "
+     stderr=b"stbldump: \\x1B]0;owned\\x07.stbl: error: cannot open: "
             b"No such file or directory\n")
 case("stbldump quotes the first 80 bytes of a long key, escaped",
      ["h\x1b.stbl", "menu." + "a" * 100, "x" * 79 + "\u00e9\u00e9"],
@@ -993,10 +1002,10 @@ case("stblcheck on a translation that has every key, unchanged",
             b"0 extra; 0 errors, 0 warnings\n")
 for name, data, why in (
         ("cut", stbl(CHECK_DE, "utf-8")[:40],
-         b"offset 7: entry count 7 needs at least 101 bytes, the file has "
+         b"error: offset 7: entry count 7 needs at least 101 bytes, the file has "
          b"40"),
         ("not STBL", b"<KEY>a</KEY><STR>b</STR>\n",
-         b"offset 0: not an STBL file: the magic is not \"STBL\"")):
+         b"error: offset 0: not an STBL file: the magic is not \"STBL\"")):
     case("stblcheck on a %s table: status 2" % name, ["en.stbl", "x.stbl"],
          program="stblcheck", files={"en.stbl": stbl(CHECK_EN),
                                      "x.stbl": data},
