@@ -2,7 +2,8 @@
 # Installs the build into a scratch prefix, then configures and builds the
 # example consumer against it: the CMake package, stblc_add_table() and the
 # reader library must work from an install, stblc_add_check()'s test must
-# pass, and the table must be compiled again when a source changes. Then a
+# pass, the table must be compiled again when a source changes, and not
+# replaced when it has a warning (FATAL_WARNINGS). Then a
 # project with no language enabled, which only compiles tables and checks
 # them.
 # usage: run.sh BUILD_DIR SOURCE_DIR
@@ -58,6 +59,22 @@ for generator in "${generators[@]}"; do
   printf '<KEY>menu.title</KEY><STR>Changed</STR>\n' >> "$work/examples/dialog.txt"
   cmake --build "$work/consumer" >/dev/null
   check menu.title "Changed"
+
+  # FATAL_WARNINGS: a warning (a key given twice in one file) fails the
+  # build, and the table stays as it was.
+  sleep 1
+  cp "$work/examples/dialog.txt" "$work/dialog.txt"
+  printf '<KEY>menu.title</KEY><STR>Again</STR>\n' >> "$work/examples/dialog.txt"
+  if cmake --build "$work/consumer" >"$work/build.log" 2>&1; then
+    echo "FAIL ($generator): a warning passed despite FATAL_WARNINGS"
+    exit 1
+  fi
+  if ! grep -q "warnings are fatal (--fatal-warnings)" "$work/build.log"; then
+    echo "FAIL ($generator): the build failed otherwise"; cat "$work/build.log"
+    exit 1
+  fi
+  check menu.title "Changed"
+  cp "$work/dialog.txt" "$work/examples/dialog.txt"
 done
 "$source/tests/package/tables_only.sh" "$work/prefix" "$work/examples" \
   "$work/consumer/lang/strings.stbl" "$work/tables_only"
