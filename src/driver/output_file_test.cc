@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,13 +131,31 @@ TEST_F(OutputFileTest, ReplacesTheFileALinkPointsTo) {
 }
 
 TEST_F(OutputFileTest, ReportsFailuresWithTheirReason) {
+  // What cannot be created for want of its directory names the directory.
   OutputFile missing_dir;
   EXPECT_FALSE(missing_dir.open(path("no/such/dir/out.stbl").c_str()));
   EXPECT_EQ(missing_dir.error_number(), ENOENT);
+  EXPECT_EQ(missing_dir.error().where, OutputError::Where::kDirectory);
+  EXPECT_EQ(missing_dir.error().path, dir_ + "/no/such/dir/");
 
-  OutputFile directory;
-  EXPECT_FALSE(directory.open(dir_.c_str()));
-  EXPECT_EQ(directory.error_number(), EISDIR);
+  std::ofstream(path("file")) << "x";
+  OutputFile under_a_file;
+  EXPECT_FALSE(under_a_file.open(path("file/out.stbl").c_str()));
+  EXPECT_EQ(under_a_file.error_number(), ENOTDIR);
+  EXPECT_EQ(under_a_file.error().path, dir_ + "/file/");
+
+  OutputFile no_new_file;  // the kernel's directory takes none
+  EXPECT_FALSE(no_new_file.open("/proc/self/out.stbl"));
+  EXPECT_EQ(no_new_file.error().where, OutputError::Where::kDirectory);
+  EXPECT_EQ(no_new_file.error().path, "/proc/self/");
+
+  for (const std::string& name :
+       {dir_, dir_ + "/", dir_ + "/.", dir_ + "/..", std::string("/")}) {
+    OutputFile directory;
+    EXPECT_FALSE(directory.open(name.c_str())) << name;
+    EXPECT_EQ(directory.error().where, OutputError::Where::kFile) << name;
+    EXPECT_EQ(directory.error_number(), EISDIR) << name;
+  }
 
   OutputFile full;  // a device is written directly
   ASSERT_TRUE(full.open("/dev/full"));
@@ -149,7 +168,44 @@ TEST_F(OutputFileTest, ReportsFailuresWithTheirReason) {
   ASSERT_TRUE(null.open("/dev/null"));
   EXPECT_TRUE(write_all(null, "x"));
   EXPECT_TRUE(null.commit());
+  EXPECT_EQ(files(), std::set<std::string>{"file"});
+}
+
+// Links of the kernel's own are followed by the kernel: standard output
+// through /proc/self/fd is the pipe it is, whatever its link says.
+TEST_F(OutputFileTest, WritesThroughTheKernelsLinks) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const std::string through_dev_fd = "/dev/fd/" + std::to_string(pipe_ends[1]);
+  OutputFile out;
+  ASSERT_TRUE(out.open(through_dev_fd.c_str()));
+  ASSERT_TRUE(write_all(out, "STBL"));
+  ASSERT_TRUE(out.commit());
+  close(pipe_ends[1]);
+  char got[8] = {};
+  EXPECT_EQ(::read(pipe_ends[0], got, sizeof got), 4);
+  EXPECT_STREQ(got, "STBL");
+  close(pipe_ends[0]);
   EXPECT_TRUE(files().empty());
+}
+
+// Once the output is in place, no termination signal may turn the run into
+// a failure: they stay held back until the process ends.
+TEST_F(OutputFileTest, SignalsStayHeldBackAfterTheCommit) {
+  sigset_t before;  // as a process starts, whatever earlier tests left
+  ASSERT_EQ(sigprocmask(SIG_SETMASK, nullptr, &before), 0);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigdelset(&before, s);
+  ASSERT_EQ(sigprocmask(SIG_SETMASK, &before, nullptr), 0);
+  OutputFile out;
+  ASSERT_TRUE(out.open(path("out.stbl").c_str()));
+  ASSERT_TRUE(write_all(out, "new"));
+  ASSERT_TRUE(out.commit());
+  sigset_t after;
+  ASSERT_EQ(sigprocmask(SIG_SETMASK, &before, &after), 0);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    EXPECT_EQ(sigismember(&after, s), 1) << s;
+  }
+  EXPECT_EQ(read(path("out.stbl")), "new");
 }
 
 // A rename that fails (here: a directory has taken the output's place
