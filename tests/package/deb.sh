@@ -14,8 +14,10 @@ source=$2
 work=$(mktemp -d /tmp/stblc-deb-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
+# BUILD_DIR's compiler, but not the environment's CXXFLAGS: CI's -Werror is
+# for its own builds, and what this test checks is the package.
 compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-cmake -S "$source" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+env -u CXXFLAGS cmake -S "$source" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
   -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
 cmake --build "$work/build" -j2 >/dev/null
