@@ -480,5 +480,29 @@ TEST_F(ScanSource, SkipsWhatCannotBeOpened) {
   EXPECT_EQ(table.count(), 0u);
 }
 
+// A long line is shown from and up to whole characters, whatever their
+// length and wherever the window's edges fall, so that none is echoed as
+// escapes of its parts.
+TEST(LineTracker, WindowEdgesFallBetweenCharacters) {
+  for (const std::string c : {"\xC3\xA9", "\xE3\x82\xA2", "\xF0\x9F\x98\x80"}) {
+    for (size_t shift = 0; shift < c.size(); ++shift) {
+      std::string line;
+      for (int i = 0; i < 100; ++i) line += c;
+      line += std::string(shift, 'y');
+      const size_t offset = line.size();
+      line += "<" + std::string(shift, 'y');
+      for (int i = 0; i < 100; ++i) line += c;
+      LineTracker lines(line);
+      const SourceSnippet where = lines.snippet(offset);
+      const std::string_view text = where.text;
+      EXPECT_TRUE(where.cut_before && where.cut_after);
+      EXPECT_EQ(text.substr(0, c.size()), c) << c.size() << " " << shift;
+      EXPECT_EQ(text.substr(text.size() - c.size()), c)
+          << c.size() << " " << shift;
+      EXPECT_EQ(where.text[where.caret], '<');
+    }
+  }
+}
+
 }  // namespace
 }  // namespace stblc
