@@ -154,9 +154,9 @@ std::string format_diagnostic(std::string_view path, const SourceSnippet& where,
   return out;
 }
 
-std::string table_message(std::string_view program, std::string_view file,
-                          Severity severity, bool has_offset, size_t offset,
-                          std::string_view what) {
+std::string file_message(std::string_view program, std::string_view file,
+                         Severity severity, bool has_offset, size_t offset,
+                         std::string_view what) {
   std::string out(program);
   out += ": ";
   echo(file, 0, &out, nullptr, /*keep_tabs=*/false);

@@ -47,13 +47,13 @@ constexpr size_t kKeyShownBytes = 80;
 // escape, then "..." and its length: 'menu.aaaa...' (10485760 bytes).
 std::string quoted_key(std::string_view key);
 
-// A table's flaw or failure as stbldump and stblcheck name it, ending with
+// A file's flaw or failure as stbldump and stblcheck name it, ending with
 // a line break: "PROGRAM: FILE: warning: offset N: WHAT", or with "error"
 // (and no offset where has_offset is false: a file that cannot be read).
 // FILE is escaped; WHAT is kept as it is.
-std::string table_message(std::string_view program, std::string_view file,
-                          Severity severity, bool has_offset, size_t offset,
-                          std::string_view what);
+std::string file_message(std::string_view program, std::string_view file,
+                         Severity severity, bool has_offset, size_t offset,
+                         std::string_view what);
 
 // UTF-8 text quoted, with the escapes of JSON, so that line breaks,
 // controls and quotes stay on one line and can be read back: how the

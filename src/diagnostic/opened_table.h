@@ -17,16 +17,16 @@ namespace stblc {
 inline bool show_opened(std::string_view program, std::string_view file,
                         const StblReader& reader, bool valid) {
   for (const StblIssue& warning : reader.warnings()) {
-    std::fputs(table_message(program, file, Severity::kWarning, true,
-                             warning.offset, warning.message)
+    std::fputs(file_message(program, file, Severity::kWarning, true,
+                            warning.offset, warning.message)
                    .c_str(),
                stderr);
   }
   if (!valid) {
     // Where the file could not be read, no offset means anything.
     const bool read = reader.error_kind() != StblReader::ErrorKind::kCannotRead;
-    std::fputs(table_message(program, file, Severity::kError, read,
-                             reader.error().offset, reader.error().message)
+    std::fputs(file_message(program, file, Severity::kError, read,
+                            reader.error().offset, reader.error().message)
                    .c_str(),
                stderr);
   }

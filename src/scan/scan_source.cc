@@ -337,8 +337,11 @@ SourceScan scan_pairs(
 std::string scan_problem(std::string_view program, const char* path,
                          const SourceScan& scan) {
   if (scan.read_status != ReadStatus::kRead) {
-    return std::string(program) + ": cannot read " + quoted(path) + ": " +
-           std::strerror(scan.read_error) + "\n";
+    const char* what = scan.read_status == ReadStatus::kCannotOpen
+                           ? "cannot open: "
+                           : "cannot read: ";
+    return file_message(program, path, Severity::kError, false, 0,
+                        what + std::string(std::strerror(scan.read_error)));
   }
   if (!scan.result.error) return "";
   const ScanError& error = *scan.result.error;

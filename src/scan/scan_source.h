@@ -158,7 +158,8 @@ SourceScan scan_keys(
     const std::function<void(std::string_view key, uint64_t key_hash)>& on_key);
 
 // Why a source scanned by scan_keys() or scan_pairs() cannot be used, as
-// the tools print it: "PROGRAM: cannot read 'PATH': REASON", or its first
+// the tools print it: "PROGRAM: PATH: error: cannot open: REASON" (or
+// "cannot read"), as they name a table they cannot read, or its first
 // malformed pair located, with the echoed line and caret; empty when it
 // was scanned whole.
 std::string scan_problem(std::string_view program, const char* path,

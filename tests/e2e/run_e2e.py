@@ -1079,14 +1079,16 @@ for flag in ("-h", "--help"):
 case("stblcheck with a missing key source", ["en.stbl", "de.stbl", "--keys",
                                              "none.txt"],
      program="stblcheck", files=CHECK_FILES, status=2,
-     stderr=b"stblcheck: cannot read 'none.txt': No such file or directory\n")
+     stderr=b"stblcheck: none.txt: error: cannot open: No such file or "
+            b"directory\n")
 # Key sources are read whether or not a finding needs them.
 SAME_FILES = {"en.stbl": stbl(CHECK_EN), "same.stbl": stbl(CHECK_EN),
               "bad.txt": b"<KEY>a</KEY>"}
 case("stblcheck with a missing key source and no finding",
      ["en.stbl", "same.stbl", "--keys", "none.txt"], program="stblcheck",
      files=SAME_FILES, status=2,
-     stderr=b"stblcheck: cannot read 'none.txt': No such file or directory\n")
+     stderr=b"stblcheck: none.txt: error: cannot open: No such file or "
+            b"directory\n")
 case("stblcheck with a malformed key source and no finding",
      ["en.stbl", "same.stbl", "--keys", "bad.txt"], program="stblcheck",
      files=SAME_FILES, status=2,
