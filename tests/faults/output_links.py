@@ -140,9 +140,10 @@ def reached_through_my_link(d):
                       else "the victim changed")
 
 
-def followed(owner, dir_owner):
+def followed(owner, dir_owner, mode=0o1777):
     def setup(d):
         shared_dir(d, owner=dir_owner)
+        os.chmod(os.path.join(d, "shared"), mode)
         os.mkdir(os.path.join(d, "real"))
         write(os.path.join(d, "real", "t.stbl"), b"old")
         plant(d, "../real", name="d", owner=owner)
@@ -174,6 +175,12 @@ CASES = [
      followed(owner=NOBODY, dir_owner=NOBODY), None),
     ("a link of the caller's own is followed", "shared/d/t.stbl",
      followed(owner=0, dir_owner=NOBODY), None),
+    # Only a directory both sticky and world-writable is shared.
+    ("another user's link in a world-writable directory, not sticky",
+     "shared/d/t.stbl", followed(owner=NOBODY, dir_owner=0, mode=0o777), None),
+    ("another user's link in a sticky directory, not world-writable",
+     "shared/d/t.stbl", followed(owner=NOBODY, dir_owner=0, mode=0o1775),
+     None),
 ]
 
 

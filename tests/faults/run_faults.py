@@ -228,6 +228,17 @@ def rename_loop(scenario):
                     if f.read() != OLD:
                         problem = "the output was replaced"
             loop.check("%s at %s" % (sig.name, call.split(",")[0]), problem)
+        # One that the caller holds back, pending since before stblc
+        # started, is the caller's to take: the run completes.
+        def pending_and_held(sig=sig):
+            signal.pthread_sigmask(signal.SIG_BLOCK, [sig])
+            os.kill(os.getpid(), sig)
+        loop.calls += 1
+        code, _, err = scenario.run([], preexec=pending_and_held)
+        problem = scenario.verdict(code, err)
+        if not problem and code != 0:
+            problem = "exit %d: %r" % (code, err[-200:])
+        loop.check("%s held back by the caller" % sig.name, problem)
     return loop
 
 
