@@ -84,7 +84,30 @@ void BM_HashIndex(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_HashIndex)->Arg(10000)->Arg(1000000);
+BENCHMARK(BM_HashIndex)->Arg(10000)->Arg(160000)->Arg(1000000);
+
+// As BM_HashIndex at 160,000 hashes, crafted so that a fixed Fibonacci mix
+// (the index's before it took a seed) sends them all to one home slot.
+void BM_HashIndexCrafted(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  const uint64_t golden = 0x9E3779B97F4A7C15u;
+  uint64_t inverse = golden;
+  for (int i = 0; i < 5; ++i) inverse *= 2 - golden * inverse;
+  std::vector<uint64_t> hashes;
+  for (uint64_t i = 1; i <= n; ++i) hashes.push_back(inverse * i);
+  const auto hash_at = [&](uint32_t position) { return hashes[position]; };
+  for (auto _ : state) {
+    HashIndex<> index;
+    for (size_t i = 0; i < n; ++i) {
+      index.insert(hashes[i], static_cast<uint32_t>(i), i + 1, hash_at);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      benchmark::DoNotOptimize(index.find(hashes[i], hash_at));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_HashIndexCrafted)->Arg(160000);
 
 // Texts of 20 to 80 bytes, half their words in scripts outside ASCII (two-,
 // three- and four-byte sequences), as the benchmark's multilingual table.

@@ -1,17 +1,21 @@
 // Lookups through the C interface against the C++ reader, and through a
 // catalog of three tables whose texts mostly come from the last one (a
 // sparse regional table, a partial language, the complete base), plus the
-// time to open (validate and index) a table of a million entries. Figures
-// only; nothing fails on a time.
+// time to open (validate and index) a table of a million entries, a table
+// whose key hashes are crafted against a fixed index mix, and a table file
+// read into memory against mapped. Figures only; nothing fails on a time.
 //
 //   cmake --build build --target stblc_lookups && build/bench/stblc_lookups
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "hash_key.h"
+#include "little_endian.h"
 #include "stbl.h"
 #include "stbl_catalog.h"
 #include "stbl_reader.h"
@@ -135,6 +139,104 @@ void BM_Open(benchmark::State& state) {
 }
 BENCHMARK(BM_Open)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(
     benchmark::kMillisecond);
+
+// A table of one-unit texts under the given key hashes.
+std::vector<uint8_t> table_of_hashes(const std::vector<uint64_t>& hashes) {
+  std::vector<uint8_t> bytes = {'S', 'T', 'B', 'L', 2, 0, 0, 0, 0,
+                                0,   0,   0,   0,   0, 0, 0, 0};
+  put_u32le(bytes.data() + 7, static_cast<uint32_t>(hashes.size()));
+  for (uint64_t hash : hashes) {
+    uint8_t record[14] = {};
+    put_u64le(record, hash);
+    put_u32le(record + 8, 1);
+    record[12] = 'x';
+    bytes.insert(bytes.end(), record, record + sizeof record);
+  }
+  return bytes;
+}
+
+// Key hashes that a fixed Fibonacci mix (hash * 0x9E3779B97F4A7C15, the
+// index's before it took a seed) sends all to one home slot: the product
+// is 1, 2, 3, ... (the inverse of the multiplier times i).
+std::vector<uint64_t> crafted_hashes(size_t n) {
+  const uint64_t golden = 0x9E3779B97F4A7C15u;
+  uint64_t inverse = golden;
+  for (int i = 0; i < 5; ++i) inverse *= 2 - golden * inverse;
+  std::vector<uint64_t> hashes;
+  for (uint64_t i = 1; i <= n; ++i) hashes.push_back(inverse * i);
+  return hashes;
+}
+
+std::vector<uint64_t> random_hashes(size_t n) {
+  std::vector<uint64_t> hashes;
+  uint64_t x = 88172645463325252u;
+  for (size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    hashes.push_back(x);
+  }
+  return hashes;
+}
+
+// Opening a table of 160,000 records whose hashes are crafted (arg 1) or
+// random (arg 0): the crafted one must open in about the same time.
+void BM_OpenCrafted(benchmark::State& state) {
+  const size_t n = 160000;
+  const std::vector<uint8_t> bytes =
+      table_of_hashes(state.range(0) ? crafted_hashes(n) : random_hashes(n));
+  for (auto _ : state) {
+    StblReader reader;
+    benchmark::DoNotOptimize(reader.parse(bytes));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+BENCHMARK(BM_OpenCrafted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Heap bytes in use (malloc's own and its mapped blocks).
+double heap_bytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// Opening a table file of state.range(0) entries by path, read into memory
+// (arg 1 = 0) or mapped (arg 1 = 1); heap_MB is the memory the open table
+// holds (records and index, and the copy when read). Mapped pages are the
+// page cache's, shared and given back under pressure.
+void BM_OpenFile(benchmark::State& state) {
+  const std::vector<uint8_t> bytes =
+      table_bytes(static_cast<size_t>(state.range(0)), 1, "a text of a menu");
+  char path[] = "/tmp/stblc-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) !=
+                    static_cast<ssize_t>(bytes.size())) {
+    state.SkipWithError("cannot write the table file");
+    return;
+  }
+  close(fd);
+  const bool mapped = state.range(1) != 0;
+  double held = 0;
+  for (auto _ : state) {
+    StblReader reader;
+    const double before = heap_bytes();
+    benchmark::DoNotOptimize(mapped ? reader.open_mapped(path)
+                                    : reader.open(path));
+    state.PauseTiming();
+    held = heap_bytes() - before;
+    state.ResumeTiming();
+  }
+  unlink(path);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(bytes.size()));
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["heap_MB"] = held / 1e6;
+}
+BENCHMARK(BM_OpenFile)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace stblc

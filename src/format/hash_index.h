@@ -8,25 +8,31 @@
 // Allocator fails when it grows.
 //
 // Key hashes come from files and sources that anyone may have written, so
-// the slot of a hash must not be predictable: with a fixed mix, hashes
-// chosen to share their top bits all land in one probe run and opening a
-// table of n of them takes O(n^2) (160,000 records: 46 s instead of
-// 0.02 s). Each index therefore draws a 64-bit seed from getrandom() when
-// it first allocates its slots, and mixes seed and hash through a
-// bijective finalizer (xor-shift-multiply twice): without the seed a
-// writer cannot choose hashes that share a home slot, and every bit of the
-// hash moves the slot. The seed is taken per index, not per process: a
-// library keeps no global state, and the index never decides an order
-// (tables are written in the caller's order), so output stays the same.
-// Where getrandom() gives nothing, the clock and the index's address stand
-// in: weaker, but still not known to whoever wrote the file.
+// the slot of a hash must not be predictable. With the fixed mix this
+// index once had (hash * 0x9E3779B97F4A7C15, invertible), hashes chosen
+// as the inverse times 1, 2, 3, ... all shared one home slot and one tag:
+// opening a table of 160,000 of them took 31 to 34 s instead of 6.5 ms.
+// Each index therefore draws a seed and an odd multiplier from getrandom()
+// when it first allocates its slots, and mixes a hash as the two halves of
+// the 128-bit product (hash ^ seed) * multiplier, XORed: every bit of the
+// hash reaches the top bits that pick the slot, the mix is not linear, and
+// without the two secrets a writer cannot choose hashes that share a slot.
+// Seed and multiplier are per index, not per process: a library keeps no
+// global state, and the index never decides an order (tables are written
+// in the caller's order), so output is the same on every run. Where
+// getrandom() gives nothing, the clock and the index's address stand in:
+// weaker, but still unknown to whoever wrote the file.
 //
-// Measured (bench/components.cc, BM_HashIndexCrafted): 160,000 hashes
-// that shared one home slot under the old fixed mix insert and find in
-// the time of random ones; the two extra rounds cost a few percent of a
-// lookup (BM_HashIndex, BM_FindCpp). A bounded probe with a fallback was
-// not needed: with the seed secret, long runs are as rare as for random
-// hashes.
+// Measured (bench/lookups.cc BM_OpenCrafted, bench/components.cc
+// BM_HashIndexCrafted; CPU time, medians): a table of those 160,000 hashes
+// opens in 6.9 ms against 6.4 ms for random hashes. Probe runs stay as for
+// random hashes also for dense, shifted and grid-shaped hash sets (longest
+// run 0 to 19 slots at a load of 0.31). The mix costs about 1 ns a lookup
+// (BM_FindCpp 9.4-9.9 -> 10.4-10.9 ns); a 64-bit finalizer of two
+// multiplications cost 2.4 ns and spread no better. A bounded probe with a
+// fallback was not needed: with the secrets unknown, long runs are as rare
+// as for random hashes. The slot tag still holds the mixed hash's top 32
+// bits, so growing by tags stays exact.
 
 #ifndef STBLC_FORMAT_HASH_INDEX_H_
 #define STBLC_FORMAT_HASH_INDEX_H_
@@ -103,15 +109,17 @@ class HashIndex {
     uint32_t position_plus_one;  // 0: free
   };
   static constexpr size_t kMinSlots = 1024;
+  // g++ and clang have it; -Wpedantic is told it is meant.
+  __extension__ typedef unsigned __int128 Product;
 
   // The seeded mix (see the top of this file). FNV's low bits depend mostly
-  // on a key's last byte: the multiplications spread every bit of the hash
-  // over the top bits, which pick the slot and make the tag.
+  // on a key's last byte: the product spreads every bit of the hash over
+  // the top bits, which pick the slot and make the tag.
   uint64_t mixed(uint64_t key_hash) const {
-    uint64_t x = key_hash ^ seed_;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-    return x ^ (x >> 31);
+    const Product product =
+        static_cast<Product>(key_hash ^ seed_) * multiplier_;
+    return static_cast<uint64_t>(product >> 64) ^
+           static_cast<uint64_t>(product);
   }
   // A seed no writer of a table can know; never fails.
   uint64_t fresh_seed() const {
@@ -163,7 +171,12 @@ class HashIndex {
   void grow(size_t count, const HashAt& hash_at) {
     // The seed is fixed before the first slot is filled, and kept: the
     // tags of the old slots stay valid below.
-    if (slots_.empty()) seed_ = fresh_seed();
+    if (slots_.empty()) {
+      seed_ = fresh_seed();
+      // Odd, and with its top bit set: every bit of a hash reaches both
+      // halves of the product.
+      multiplier_ = fresh_seed() | 0x8000000000000001u;
+    }
     size_t size = slots_.empty() ? kMinSlots : slots_.size();
     while (count * 2 > size) size *= 2;
     std::vector<Slot, SlotAllocator> old(size, Slot{0, 0});
@@ -188,6 +201,7 @@ class HashIndex {
   std::vector<Slot, SlotAllocator> slots_;
   int shift_ = 64;
   uint64_t seed_ = 0;
+  uint64_t multiplier_ = 0x9E3779B97F4A7C15u;
 };
 
 }  // namespace stblc
