@@ -213,8 +213,10 @@ struct Report {
   std::vector<Finding> findings;
 };
 
-std::string shown(std::u16string_view units) {
-  return escaped(utf16_to_utf8(units));
+// A placeholder or tag as a finding quotes it: a long one in part, as
+// keys are.
+std::string quoted_units(std::u16string_view units) {
+  return quoted_key(utf16_to_utf8(units));
 }
 
 bool holds_letter(std::u16string_view text) {
@@ -249,7 +251,7 @@ std::string markup_difference(std::u16string_view base,
     if (n == 0) continue;
     if (++differing > 10) continue;  // the message stays one readable line
     if (!out.empty()) out += ", ";
-    out += quoted(shown(tag)) + (n > 0 ? " is missing" : " is added");
+    out += quoted_units(tag) + (n > 0 ? " is missing" : " is added");
     const int times = n > 0 ? n : -n;
     if (times > 1) out += " (" + std::to_string(times) + " times)";
   }
@@ -324,20 +326,20 @@ class Checker {
         switch (d.change) {
           case PlaceholderChange::kAdded:
             add_here(Rule::kPlaceholderAdded,
-                     ": placeholder " + quoted(shown(d.translation)) +
+                     ": placeholder " + quoted_units(d.translation) +
                          " is not in the base text",
                      d.at);
             break;
           case PlaceholderChange::kRetyped:
             add_here(Rule::kPlaceholderAdded,
-                     ": placeholder " + quoted(shown(d.translation)) +
+                     ": placeholder " + quoted_units(d.translation) +
                          " is of another type than the base's " +
-                         quoted(shown(d.base)),
+                         quoted_units(d.base),
                      d.at);
             break;
           case PlaceholderChange::kDropped:
             add_here(Rule::kPlaceholderDropped, ": the base's placeholder " +
-                                                    quoted(shown(d.base)) +
+                                                    quoted_units(d.base) +
                                                     " is missing");
             break;
           case PlaceholderChange::kMixed:

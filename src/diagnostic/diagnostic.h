@@ -42,7 +42,8 @@ std::string quoted(std::string_view text);
 // How many bytes of a key's shown form quoted_key() keeps.
 constexpr size_t kKeyShownBytes = 80;
 
-// A key as messages name it: quoted() whole when its shown form fits in
+// A key (or another text that may be long, such as a placeholder) as
+// messages name it: quoted() whole when its shown form fits in
 // kKeyShownBytes; else as much as fits, cut before a whole character or
 // escape, then "..." and its length: 'menu.aaaa...' (10485760 bytes).
 std::string quoted_key(std::string_view key);

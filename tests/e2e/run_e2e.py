@@ -1094,6 +1094,17 @@ case("stblcheck with a malformed key source and no finding",
      files=SAME_FILES, status=2,
      stderr=b"bad.txt:1:1: error: Key 'a' has no entry!\n"
             b"  <KEY>a</KEY>\n  ^\n")
+case("stblcheck quotes a long placeholder in part",
+     ["en.stbl", "de.stbl"], program="stblcheck", status=1,
+     files={"en.stbl": stbl([(b"k", b"{0}")]),
+            "de.stbl": stbl([(b"k", b"{" + b"n" * 100 + b"}")])},
+     stdout=b"de.stbl: error: key hash " + h(b"k") + b": placeholder '{" +
+            b"n" * 79 + b"...' (102 bytes) is not in the base text "
+            b"[placeholders]\n"
+            b"de.stbl: warning: key hash " + h(b"k") + b": the base's "
+            b"placeholder '{0}' is missing [placeholders]\n"
+            b"de.stbl: 1 of 1 texts translated (100.0%); 0 missing, 0 extra; "
+            b"1 error, 1 warning\n")
 CHECK_FULL = (b"stblcheck: error writing standard output: No space left on "
               b"device\n")
 for name, argv in (("a report", ["en.stbl", "de.stbl"]),
