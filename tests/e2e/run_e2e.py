@@ -417,6 +417,18 @@ case("an unknown encoding names the known ones",
      status=1, before=b"old output", output=KEEP,
      stderr=b"stblc: error: unknown encoding 'latin1'; known: bytes, utf-8 "
             b"(or utf8), windows-1252 (or cp1252)\n")
+case("stblc escapes an argument it names on standard error",
+     ["--encoding=\x1b[8m", "ml.txt", "-o", "out.stbl"],
+     files=ENCODING_FILES, status=1, before=b"old output", output=KEEP,
+     stderr=b"stblc: error: unknown encoding '\\x1B[8m'; known: bytes, "
+            b"utf-8 (or utf8), windows-1252 (or cp1252)\n")
+case("stblc escapes a skipped input's name",
+     ["\x1b[8m.txt", "hi.txt", "-o", "out.stbl"],
+     files={"hi.txt": fixture("hi.txt")},
+     stdout=b"1 entries added from 'hi.txt'\n",
+     stderr=b"stblc: warning: skipping '\\x1B[8m.txt': No such file or "
+            b"directory\n",
+     output=WORKED_EXAMPLE)
 # An option after the inputs would be skipped as a missing input, and the
 # run would go on without it: refused, unless a file of that name exists.
 for args in (["de.txt", "--encoding=utf-8", "-o", "out.stbl"],
