@@ -42,6 +42,26 @@ TEST(HashIndex, CraftedHashesSpreadLikeRandomOnes) {
   EXPECT_LT(index.longest_run(), 200u);
 }
 
+// Hashes that share their top 12 mixed bits (one home slot in 4,096) under
+// the mix with fixed secrets (seed 0, the golden ratio as multiplier): an
+// index that did not draw its own would put them all in one run.
+TEST(HashIndex, HashesChosenAgainstFixedSecretsSpreadToo) {
+  std::vector<uint64_t> hashes;
+  for (uint64_t h = 1; hashes.size() < 2000; ++h) {
+    __extension__ typedef unsigned __int128 Product;
+    const Product product = static_cast<Product>(h) * 0x9E3779B97F4A7C15u;
+    const uint64_t mixed =
+        static_cast<uint64_t>(product >> 64) ^ static_cast<uint64_t>(product);
+    if (mixed >> 52 == 0) hashes.push_back(h);
+  }
+  HashIndex<> index;
+  const auto hash_at = [&](uint32_t position) { return hashes[position]; };
+  for (size_t i = 0; i < hashes.size(); ++i) {
+    index.insert(hashes[i], static_cast<uint32_t>(i), i + 1, hash_at);
+  }
+  EXPECT_LT(index.longest_run(), 200u);
+}
+
 // Growing keeps every position findable whatever the seed: the slot tags
 // decide the new slots.
 TEST(HashIndex, FindsEveryPositionAcrossGrowth) {

@@ -398,7 +398,8 @@ TEST(StblReaderStream, StopsWhereTheTableDoes) {
   } cases[] = {
       {table, true, true, 0, ""},
       {longer, true, false, table.size(), "3 bytes follow the last record"},
-      {table, false, false, table.size(), "bytes or more follow the last"},
+      {table, false, false, table.size(),
+       "65537 bytes or more follow the last record"},
       {two_records, false, false, two_records.size() + 12,
        "record 3: key hash 0000000000000000 appears again (first in record "
        "2)"},
