@@ -856,6 +856,10 @@ case("stbldump puts the caret after wide characters under its column",
      stderr="w.txt:1:7: error: Key 'a' has no entry!\n"
             "  日本<KEY>a</KEY>\n      ^\n".encode())
 ZERO_TEXT = stbl([(b"z", b"a\0b"), (b"y", b"c")])
+case("stbldump takes a key that begins with - after --",
+     ["--", "ex.stbl", "-x", "menu.quit"], program="stbldump",
+     files=DUMP_FILES, status=1, stdout=b"\n\"Leave Game\"\n",
+     stderr=b"stbldump: no key '-x' in 'ex.stbl'\n")
 case("stbldump prints a text with U+0000 whole", ["z.stbl", "z"],
      program="stbldump", files={"z.stbl": ZERO_TEXT}, stdout=b"a\0b\n")
 case("stbldump quotes U+0000 in a line of several texts",
