@@ -142,8 +142,8 @@ void* realloc(void* p, size_t size) {
     return nullptr;
   }
   void* block = real_realloc(p, size);
-  if (!p) count_live(block, 1);              // as malloc
-  if (p && size == 0) count_live(p, -1);     // as free
+  if (!p) count_live(block, 1);           // as malloc
+  if (p && size == 0) count_live(p, -1);  // as free
   return block;
 }
 
