@@ -170,13 +170,14 @@ std::string user_named(uid_t uid) {
   const std::string number = "uid " + std::to_string(uid);
   if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
       found && found->pw_name && found->pw_name[0] != '\0') {
-    return std::string(found->pw_name) + " (" + number + ")";
+    return escaped(found->pw_name) + " (" + number + ")";
   }
   return number;
 }
 
-// Why the output could not be opened or written, after "stblc: " or
-// "Couldn't write 'OUTPUT': ".
+// Why the output could not be opened, for the line after "Couldn't open
+// 'OUTPUT' for writing!": what failed (the output, its directory, a link on
+// its path) and why.
 std::string output_failure(const OutputError& error, const char* output) {
   switch (error.where) {
     case OutputError::Where::kDirectory:
