@@ -78,8 +78,10 @@ bool OutputFile::open(const char* path) {
 }
 
 bool OutputFile::create_temp(OutputPlace place) {
-  const std::string temp_base =
-      "." + place.name.substr(0, kMaxBaseInTempName) + ".stblc-";
+  // Appended piece by piece: "." + a string inserts at the front, which
+  // g++ 12 at -O3 takes for an overlapping copy (-Wrestrict).
+  std::string temp_base = ".";
+  temp_base.append(place.name, 0, kMaxBaseInTempName).append(".stblc-");
   std::string temp;
   {
     CleanupSignalsBlocked block;

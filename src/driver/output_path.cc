@@ -99,7 +99,7 @@ class Walk {
   }
   bool follow(const std::string& name, const struct stat& link, bool last);
   bool follow_by_kernel(const std::string& name, bool last);
-  bool restart_at(std::string_view target);
+  bool restart_at_root();
 
   const char* path_;
   OutputPlace* place_;
@@ -110,7 +110,7 @@ class Walk {
 
 bool Walk::run() {
   push_components(path_, &pending_);
-  if (path_[0] == '/' && !restart_at("/")) return false;
+  if (path_[0] == '/' && !restart_at_root()) return false;
   while (!pending_.empty()) {
     const std::string name = std::move(pending_.back());
     pending_.pop_back();
@@ -175,7 +175,7 @@ bool Walk::follow(const std::string& name, const struct stat& link, bool last) {
                 : fail_in_directory(errno, name);
   }
   push_components(target, &pending_);
-  if (target.front() == '/') return restart_at("/");
+  if (target.front() == '/') return restart_at_root();
   return true;
 }
 
@@ -203,7 +203,7 @@ bool Walk::follow_by_kernel(const std::string& name, bool last) {
         stat(target.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
         named.st_ino == st.st_ino) {
       push_components(target, &pending_);
-      return restart_at("/");
+      return restart_at_root();
     }
   }
   place_->direct.reset(openat(
@@ -213,12 +213,13 @@ bool Walk::follow_by_kernel(const std::string& name, bool last) {
   return true;
 }
 
-bool Walk::restart_at(std::string_view root) {
-  UniqueFd dir(
-      open(std::string(root).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+bool Walk::restart_at_root() {
+  UniqueFd dir(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return fail_in_directory(errno);
   place_->dir = std::move(dir);
-  place_->dir_path = "/";
+  // Not `= "/"`: g++ 12 at -O3 takes that for an overlapping copy
+  // (-Wrestrict).
+  place_->dir_path.assign(1, '/');
   return true;
 }
 
