@@ -14,9 +14,11 @@
 // opening a table of 160,000 of them took 31 to 34 s instead of 6.5 ms.
 // Each index therefore draws a seed and an odd multiplier from getrandom()
 // when it first allocates its slots, and mixes a hash as the two halves of
-// the 128-bit product (hash ^ seed) * multiplier, XORed: every bit of the
-// hash reaches the top bits that pick the slot, the mix is not linear, and
-// without the two secrets a writer cannot choose hashes that share a slot.
+// the 128-bit product (hash ^ seed) * multiplier, XORed (the folded
+// multiply of Vladimir Makarov's MUM hash, 2016, also at the heart of Wang
+// Yi's wyhash): every bit of the hash reaches the top bits that pick the
+// slot, the mix is not linear, and without the two secrets a writer cannot
+// choose hashes that share a slot.
 // Seed and multiplier are per index, not per process: a library keeps no
 // global state, and the index never decides an order (tables are written
 // in the caller's order), so output is the same on every run. Where
