@@ -67,22 +67,29 @@ void BM_PairFinder(benchmark::State& state) {
 }
 BENCHMARK(BM_PairFinder)->Arg(10000)->Arg(100000);
 
-// state.range(0) keys inserted into an index, then each looked up.
-void BM_HashIndex(benchmark::State& state) {
-  const auto n = static_cast<size_t>(state.range(0));
-  std::vector<uint64_t> hashes;
-  for (const std::string& key : keys(n)) hashes.push_back(hash_key(key));
+// Each of hashes inserted into an index, then each looked up.
+void insert_and_find(benchmark::State& state,
+                     const std::vector<uint64_t>& hashes) {
   const auto hash_at = [&](uint32_t position) { return hashes[position]; };
   for (auto _ : state) {
     HashIndex<> index;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < hashes.size(); ++i) {
       index.insert(hashes[i], static_cast<uint32_t>(i), i + 1, hash_at);
     }
-    for (size_t i = 0; i < n; ++i) {
-      benchmark::DoNotOptimize(index.find(hashes[i], hash_at));
+    for (const uint64_t hash : hashes) {
+      benchmark::DoNotOptimize(index.find(hash, hash_at));
     }
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetItemsProcessed(state.iterations() * hashes.size());
+}
+
+// state.range(0) keys' hashes.
+void BM_HashIndex(benchmark::State& state) {
+  std::vector<uint64_t> hashes;
+  for (const std::string& key : keys(static_cast<size_t>(state.range(0)))) {
+    hashes.push_back(hash_key(key));
+  }
+  insert_and_find(state, hashes);
 }
 BENCHMARK(BM_HashIndex)->Arg(10000)->Arg(160000)->Arg(1000000);
 
@@ -95,17 +102,7 @@ void BM_HashIndexCrafted(benchmark::State& state) {
   for (int i = 0; i < 5; ++i) inverse *= 2 - golden * inverse;
   std::vector<uint64_t> hashes;
   for (uint64_t i = 1; i <= n; ++i) hashes.push_back(inverse * i);
-  const auto hash_at = [&](uint32_t position) { return hashes[position]; };
-  for (auto _ : state) {
-    HashIndex<> index;
-    for (size_t i = 0; i < n; ++i) {
-      index.insert(hashes[i], static_cast<uint32_t>(i), i + 1, hash_at);
-    }
-    for (size_t i = 0; i < n; ++i) {
-      benchmark::DoNotOptimize(index.find(hashes[i], hash_at));
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  insert_and_find(state, hashes);
 }
 BENCHMARK(BM_HashIndexCrafted)->Arg(160000);
 
