@@ -9,6 +9,24 @@ constexpr std::string_view kEncoding = "--encoding";
 constexpr std::string_view kEncodingIs = "--encoding=";
 constexpr std::string_view kFatalWarnings = "--fatal-warnings";
 
+bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+bool is_version(std::string_view arg) {
+  return arg == "--version" || arg == "-V";
+}
+
+// Why a call that is no compile call is malformed.
+CommandLine::Problem problem_of(int argc, const char* const* argv) {
+  using Problem = CommandLine::Problem;
+  if (argc < 2) return Problem::kNoArguments;
+  if (argc >= 3 && std::strcmp(argv[argc - 2], "-o") == 0) {
+    return argc == 3 ? Problem::kNoInput : Problem::kEmptyOutput;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (is_help(argv[i]) || is_version(argv[i])) return Problem::kNotAlone;
+  }
+  return Problem::kNoOutput;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
@@ -35,16 +53,17 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     --argc;
     ++argv;
   }
-  if (argc == 2 && !any_option && std::strcmp(argv[1], "--help") == 0) {
+  if (argc == 2 && !any_option && is_help(argv[1])) {
     line.action = CommandLine::Action::kHelp;
-  } else if (argc == 2 && !any_option &&
-             std::strcmp(argv[1], "--version") == 0) {
+  } else if (argc == 2 && !any_option && is_version(argv[1])) {
     line.action = CommandLine::Action::kVersion;
   } else if (argc >= 4 && std::strcmp(argv[argc - 2], "-o") == 0 &&
              argv[argc - 1][0] != '\0') {
     line.action = CommandLine::Action::kCompile;
     line.inputs.assign(argv + 1, argv + argc - 2);
     line.output = argv[argc - 1];
+  } else {
+    line.problem = problem_of(argc, argv);
   }
   return line;
 }

@@ -1,8 +1,8 @@
 // The command line: `stblc [--encoding=NAME] [--fatal-warnings] <input>...
 // -o <output>` (the two options in either order), plus `--help` and
-// `--version` when given alone. Parsing cannot fail; a call that fits none
-// of these forms is reported as kUsageError, an encoding that is not known
-// as kUnknownEncoding.
+// `--version` (or `-h`, `-V`) when given alone. Parsing cannot fail; a call
+// that fits none of these forms is reported as kUsageError, an encoding that is
+// not known as kUnknownEncoding.
 
 #ifndef STBLC_DRIVER_COMMAND_LINE_H_
 #define STBLC_DRIVER_COMMAND_LINE_H_
@@ -25,6 +25,16 @@ struct CommandLine {
     kUnknownEncoding,
   };
   Action action = Action::kUsageError;
+  // What is wrong with a kUsageError call, for a line before the usage.
+  enum class Problem {
+    kNone,
+    kNoArguments,  // nothing but the program (and options)
+    kNoOutput,     // the next-to-last argument is not "-o"
+    kNoInput,      // "-o OUTPUT" alone
+    kEmptyOutput,  // "-o ''"
+    kNotAlone,     // --help, -h, --version or -V with other arguments
+  };
+  Problem problem = Problem::kNone;
   const char* program = "stblc";    // element 0, as invoked
   std::vector<const char*> inputs;  // in order
   const char* output = nullptr;     // never empty

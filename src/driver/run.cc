@@ -35,6 +35,8 @@ constexpr char kHelp[] =
     "                   default: one unit per byte), utf-8, windows-1252\n"
     "  --fatal-warnings (first) any warning fails the run, the output\n"
     "                   untouched\n"
+    "  -h, --help       (alone) print this help\n"
+    "  -V, --version    (alone) print the version\n"
     "\n"
     "Exit status: 0 when the output was written in full, 1 otherwise.\n";
 
@@ -47,6 +49,27 @@ void print(FILE* stream, std::string_view text) {
 }
 
 void print_usage(const char* program) { print(stdout, usage_line(program)); }
+
+// What is wrong with a malformed call, said on standard error before the
+// usage line (which standard output has always had alone).
+const char* problem_text(CommandLine::Problem problem) {
+  using Problem = CommandLine::Problem;
+  switch (problem) {
+    case Problem::kNone:
+      break;
+    case Problem::kNoArguments:
+      return "no inputs and no output given";
+    case Problem::kNoOutput:
+      return "the call must end with -o OUTPUT";
+    case Problem::kNoInput:
+      return "no input before -o";
+    case Problem::kEmptyOutput:
+      return "the output path is empty";
+    case Problem::kNotAlone:
+      return "-h (--help) and -V (--version) must be given alone";
+  }
+  return nullptr;
+}
 
 // Standard output is flushed first so that a log holding both streams
 // shows the messages in the order they happened.
@@ -308,8 +331,8 @@ ExitStatus compile(const CommandLine& line) {
   OutputFile output;
   if (!output.open(line.output)) {
     print_error("Couldn't open " + quoted(line.output) + " for writing!\n");
-    print(stderr,
-          "stblc: " + output_failure(output.error(), line.output) + "\n");
+    print(stderr, "stblc: error: " +
+                      output_failure(output.error(), line.output) + "\n");
     return ExitStatus::kFailure;
   }
   if (!table.write(output) || !output.commit()) {
@@ -332,6 +355,10 @@ ExitStatus run(int argc, const char* const* argv) {
   const CommandLine line = parse_command_line(argc, argv);
   switch (line.action) {
     case CommandLine::Action::kUsageError:
+      if (const char* problem = problem_text(line.problem)) {
+        print(stderr, std::string("stblc: ") + problem + "\n");
+        std::fflush(stderr);
+      }
       print_usage(line.program);
       return ExitStatus::kFailure;
     case CommandLine::Action::kUnknownEncoding:

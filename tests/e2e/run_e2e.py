@@ -217,12 +217,25 @@ case("a compiled table as input: no pairs found; an empty input is quiet",
             b"stblc: warning: no pairs found in 't.stbl'\n",
      output=WORKED_EXAMPLE)
 
-for argv in ([], ["a.txt"], ["a.txt", "-o"], ["-o", "out.stbl"],
-             ["a.txt", "-O", "out.stbl"], ["a.txt", "out.stbl", "-o"],
-             ["-o", "out.stbl", "a.txt"], ["--help", "--version"],
-             ["a.txt", "-o", ""]):
+# Each malformed call: the usage line on standard output, as always, and
+# before it on standard error what is wrong.
+NO_OUTPUT = b"the call must end with -o OUTPUT"
+NOT_ALONE = b"-h (--help) and -V (--version) must be given alone"
+for argv, why in (
+        ([], b"no inputs and no output given"),
+        (["a.txt"], NO_OUTPUT), (["a.txt", "-o"], NO_OUTPUT),
+        (["-o", "out.stbl"], b"no input before -o"),
+        (["a.txt", "-O", "out.stbl"], NO_OUTPUT),
+        (["a.txt", "out.stbl", "-o"], NO_OUTPUT),
+        (["-o", "out.stbl", "a.txt"], NO_OUTPUT),
+        (["--help", "--version"], NOT_ALONE), (["-h", "a.txt"], NOT_ALONE),
+        (["-V", "--encoding=utf-8"], NOT_ALONE),
+        (["--encoding=utf-8", "-V"], NOT_ALONE),
+        (["--fatal-warnings"], b"no inputs and no output given"),
+        (["a.txt", "-o", ""], b"the output path is empty")):
     case("malformed call: stblc " + " ".join(argv), argv, status=1,
-         stdout=USAGE, files={"a.txt": fixture("hi.txt")})
+         stdout=USAGE, stderr=b"stblc: " + why + b"\n",
+         files={"a.txt": fixture("hi.txt")})
 
 case("--help", ["--help"], stdout=USAGE + b"""
 Compiles tagged string sources, pairs of <KEY>key</KEY> and
@@ -234,9 +247,12 @@ keys match whatever the case of their ASCII letters.
                    default: one unit per byte), utf-8, windows-1252
   --fatal-warnings (first) any warning fails the run, the output
                    untouched
+  -h, --help       (alone) print this help
+  -V, --version    (alone) print the version
 
 Exit status: 0 when the output was written in full, 1 otherwise.
 """)
+CASES.append(dict(CASES[-1], name="-h", args=["-h"]))
 
 # Each error: the source, its message on standard output, and on standard
 # error the message located at the tag it points to, with the line echoed.
@@ -510,7 +526,7 @@ case("output in a missing directory", ["hi.txt", "-o", "no/such/out.stbl"],
      output_path="no/such/out.stbl",
      stdout=b"1 entries added from 'hi.txt'\n",
      stderr=b"Couldn't open 'no/such/out.stbl' for writing!\n"
-            b"stblc: 'no/such/': cannot create a file in this directory: "
+            b"stblc: error: 'no/such/': cannot create a file in this directory: "
             b"No such file or directory\n")
 
 # The directory refuses the temporary file: the reason names it.
@@ -519,7 +535,7 @@ case("output in a directory that takes no new file",
      files={"hi.txt": fixture("hi.txt")}, status=1, output_path="none",
      stdout=b"1 entries added from 'hi.txt'\n",
      stderr=b"Couldn't open '/proc/self/out.stbl' for writing!\n"
-            b"stblc: '/proc/self/': cannot create a file in this directory: "
+            b"stblc: error: '/proc/self/': cannot create a file in this directory: "
             b"No such file or directory\n")
 
 case("output is a directory", ["hi.txt", "-o", "adir"],
@@ -528,7 +544,7 @@ case("output is a directory", ["hi.txt", "-o", "adir"],
      output_path="adir/never",
      stdout=b"1 entries added from 'hi.txt'\n",
      stderr=b"Couldn't open 'adir' for writing!\n"
-            b"stblc: 'adir': Is a directory\n")
+            b"stblc: error: 'adir': Is a directory\n")
 
 case("output on a full device", ["hi.txt", "-o", "/dev/full"],
      files={"hi.txt": fixture("hi.txt")}, status=1, output_path="none",
@@ -641,7 +657,7 @@ if os.geteuid() == 0:  # only root can give a link to another user
          setup=plant_link, check=victim_kept, output_path="none", status=1,
          stdout=b"1 entries added from 'hi.txt'\n",
          stderr=b"Couldn't open 'shared/out.stbl' for writing!\n"
-                b"stblc: 'shared/out.stbl': the symbolic link "
+                b"stblc: error: 'shared/out.stbl': the symbolic link "
                 b"'shared/out.stbl' in a shared sticky directory belongs to "
                 b"%s (uid 65534), neither you nor the directory's owner: "
                 b"not followed\n" % pwd.getpwuid(65534).pw_name.encode())
@@ -1399,18 +1415,14 @@ def main():
     args = parser.parse_args()
     stblc = os.path.abspath(args.stblc)
 
-    case("--version", ["--version"],
-         stdout=b"stblc %s\n" % args.version_string.encode())
-    for flag in ("--version", "-V"):
-        case("stbldump " + flag, [flag], program="stbldump",
-             stdout=b"stbldump %s\n" % args.version_string.encode())
-
     stbldump = os.path.abspath(args.stbldump)
     global STBLCHECK
     STBLCHECK = os.path.abspath(args.stblcheck)
-    for flag in ("--version", "-V"):
-        case("stblcheck " + flag, [flag], program="stblcheck",
-             stdout=b"stblcheck %s\n" % args.version_string.encode())
+    for program in ("stblc", "stbldump", "stblcheck"):
+        for flag in ("--version", "-V"):
+            case(program + " " + flag, [flag], program=program,
+                 stdout=b"%s %s\n" % (program.encode(),
+                                      args.version_string.encode()))
     runs = [(c["name"],
              lambda c=c: run_case(stblc, stbldump, c, args.sanitized,
                                   args.valgrind))

@@ -40,7 +40,7 @@ def owner_named(uid):
 
 def refused(output, link):
     return (b"Couldn't open '%s' for writing!\n"
-            b"stblc: '%s': the symbolic link '%s' in a shared sticky "
+            b"stblc: error: '%s': the symbolic link '%s' in a shared sticky "
             b"directory belongs to %s, neither you nor the directory's "
             b"owner: not followed\n"
             % (output.encode(), output.encode(), link.encode(),
