@@ -120,6 +120,20 @@ Opened open_for_reading(const char* path) {
   return opened;
 }
 
+// A large buffer about to be filled by read() asks for transparent huge
+// pages where the system gives them on request: a 44 MB table then takes
+// 22 page faults instead of 11,000, which cost more than the copy itself.
+// Only a hint; it changes nothing where refused.
+void advise_huge_pages(char* data, size_t size) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (start + size) & ~(kHugePage - 1);
+  if (end > first) {
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  }
+}
+
 bool mappable(const struct stat& st) {
   return S_ISREG(st.st_mode) && st.st_size > 0;
 }
@@ -145,6 +159,7 @@ ReadResult read_all(int fd, const struct stat& st, ReadUntil until) {
   size_t capacity =
       mappable(st) ? static_cast<size_t>(st.st_size) + 1 : kUnknownSizeChunk;
   auto data = std::make_unique_for_overwrite<char[]>(capacity);
+  advise_huge_pages(data.get(), capacity);
   size_t size = 0;
   bool zero_seen = false;
   for (;;) {
