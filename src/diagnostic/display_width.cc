@@ -11,6 +11,10 @@ struct Range {
   char32_t first, last;
 };
 
+// The ranges below are properties from the Unicode Character Database
+// (Unicode 15.0), used under Unicode's data licence; packaging/copyright
+// carries its notice. display_width_test checks them against ICU.
+
 // Unicode 15.0, sorted, disjoint. General categories Mn (nonspacing
 // marks), Me (enclosing marks) and Cf (format characters such as ZWJ and
 // the soft hyphen): drawn on the cell before, or not at all.
