@@ -25,6 +25,7 @@
 #include "stbl_reader.h"
 #include "text_encoding.h"
 #include "usage.h"
+#include "utf16_to_utf8.h"
 
 namespace stblc {
 namespace {

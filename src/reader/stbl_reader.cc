@@ -9,6 +9,7 @@
 #include "hex.h"
 #include "little_endian.h"
 #include "stbl_format.h"
+#include "utf16_to_utf8.h"
 
 namespace stblc {
 
@@ -270,58 +271,8 @@ void StblReader::utf16_into(const StblRecord& record,
   }
 }
 
-std::string utf16_to_utf8(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size());
-  for (size_t i = 0; i < units.size(); ++i) {
-    char32_t cp = units[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() &&
-        units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    append_utf8(cp, &out);
-  }
-  return out;
-}
-
 std::string StblReader::utf8(const StblRecord& record) const {
-  std::string out;
-  out.reserve(record.length);
-  const uint8_t* p = impl_->bytes.data() + record.units_offset;
-  for (size_t i = 0; i < record.length; ++i) {
-    const char32_t unit = get_u16le(p + stbl::kUnitSize * i);
-    char32_t cp = unit;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < record.length) {
-      const char32_t low = get_u16le(p + stbl::kUnitSize * (i + 1));
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        cp = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // unpaired
-    append_utf8(cp, &out);
-  }
-  return out;
-}
-
-void append_utf8(char32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  return utf16_to_utf8(units(record), record.length);
 }
 
 }  // namespace stblc

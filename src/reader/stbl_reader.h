@@ -123,11 +123,6 @@ class StblReader {
   const uint8_t* bytes_ = nullptr;  // the file's, for units() inline
 };
 
-// Appends code point cp to out as UTF-8.
-void append_utf8(char32_t cp, std::string* out);
-// UTF-16 units as UTF-8, as utf8() converts a record's.
-std::string utf16_to_utf8(std::u16string_view units);
-
 }  // namespace stblc
 
 #endif  // STBLC_READER_STBL_READER_H_

@@ -15,6 +15,7 @@
 #include "stbl_catalog.h"
 #include "string_table.h"
 #include "temp_dir_test.h"
+#include "utf16_to_utf8.h"
 
 namespace stblc {
 namespace {
