@@ -23,8 +23,16 @@ extern "C" {
 #endif
 
 /* The version of this interface: raised when a function or type changes
- * incompatibly (and the library's soname with it). */
+ * incompatibly. The build takes the library's soname and the first number
+ * of stbl_version() from this line. */
 #define STBL_API_VERSION 1
+
+/* What the library exports; it is built with everything else hidden. */
+#if defined(__GNUC__) || defined(__clang__)
+#define STBL_API __attribute__((visibility("default")))
+#else
+#define STBL_API
+#endif
 
 typedef enum stbl_status {
   STBL_OK = 0,
@@ -55,10 +63,11 @@ typedef struct stbl_text {
 typedef struct stbl_table stbl_table;
 typedef struct stbl_catalog stbl_catalog;
 
-/* The library's version, "X.Y.Z", and the STBL_API_VERSION it was built
- * with. */
-const char* stbl_version(void);
-int stbl_api_version(void);
+/* The library's version, "X.Y.Z" (X is STBL_API_VERSION, Y counts the
+ * functions added since, as its file name libstbl.so.X.Y.Z does), and the
+ * STBL_API_VERSION it was built with. */
+STBL_API const char* stbl_version(void);
+STBL_API int stbl_api_version(void);
 
 /* Opens the table at path (any readable file, pipes and devices too), or
  * the `size` bytes at `bytes`, which the caller keeps alive and unchanged
@@ -76,29 +85,30 @@ int stbl_api_version(void);
  * table's header and records describe, and a bounded way past its last
  * record, so an endless input (/dev/zero) fails at once.
  * stbl_table_open_mapped(), at the end of this file, maps instead. */
-stbl_status stbl_table_open(const char* path, stbl_table** table,
-                            stbl_error* error);
-stbl_status stbl_table_open_buffer(const void* bytes, size_t size,
-                                   stbl_table** table, stbl_error* error);
-void stbl_table_close(stbl_table* table); /* NULL is fine */
+STBL_API stbl_status stbl_table_open(const char* path, stbl_table** table,
+                                     stbl_error* error);
+STBL_API stbl_status stbl_table_open_buffer(const void* bytes, size_t size,
+                                            stbl_table** table,
+                                            stbl_error* error);
+STBL_API void stbl_table_close(stbl_table* table); /* NULL is fine */
 
-uint32_t stbl_table_entry_count(const stbl_table* table);
+STBL_API uint32_t stbl_table_entry_count(const stbl_table* table);
 
 /* The 64-bit hash of a key's bytes, as the tables store it: ASCII capitals
  * and small letters hash alike. */
-uint64_t stbl_hash_key(const char* key, size_t key_size);
+STBL_API uint64_t stbl_hash_key(const char* key, size_t key_size);
 
 /* The text of a key (key_size bytes at key, no terminator needed), or of a
  * key hash. */
-stbl_status stbl_table_find(const stbl_table* table, const char* key,
-                            size_t key_size, stbl_text* text);
-stbl_status stbl_table_find_hash(const stbl_table* table, uint64_t key_hash,
-                                 stbl_text* text);
+STBL_API stbl_status stbl_table_find(const stbl_table* table, const char* key,
+                                     size_t key_size, stbl_text* text);
+STBL_API stbl_status stbl_table_find_hash(const stbl_table* table,
+                                          uint64_t key_hash, stbl_text* text);
 
 /* Entry `index` (0 to entry count - 1) in file order: its key hash and
  * text. */
-stbl_status stbl_table_entry(const stbl_table* table, uint32_t index,
-                             uint64_t* key_hash, stbl_text* text);
+STBL_API stbl_status stbl_table_entry(const stbl_table* table, uint32_t index,
+                                      uint64_t* key_hash, stbl_text* text);
 
 /* The text converted into buffer (`capacity` bytes, or UTF-16 units), with
  * a terminating zero, as snprintf does: returns the size the whole text
@@ -106,25 +116,27 @@ stbl_status stbl_table_entry(const stbl_table* table, uint32_t index,
  * text is cut at a whole code point and still terminated (capacity 0:
  * nothing is written). An unpaired surrogate becomes U+FFFD in UTF-8; the
  * UTF-16 units are copied as they are, in the machine's byte order. */
-size_t stbl_text_utf8(stbl_text text, char* buffer, size_t capacity);
-size_t stbl_text_utf16(stbl_text text, uint16_t* buffer, size_t capacity);
+STBL_API size_t stbl_text_utf8(stbl_text text, char* buffer, size_t capacity);
+STBL_API size_t stbl_text_utf16(stbl_text text, uint16_t* buffer,
+                                size_t capacity);
 
 /* A catalog: tables in order of preference (for example de_AT, de, en). A
  * lookup returns the text of the first table that has the key, and that
  * table's position in the catalog, so that texts that fell back can be
  * logged. The catalog borrows its tables: close them after freeing it. */
-stbl_status stbl_catalog_create(stbl_catalog** catalog);
-void stbl_catalog_free(stbl_catalog* catalog); /* NULL is fine */
-stbl_status stbl_catalog_add(stbl_catalog* catalog, const stbl_table* table);
-size_t stbl_catalog_size(const stbl_catalog* catalog);
+STBL_API stbl_status stbl_catalog_create(stbl_catalog** catalog);
+STBL_API void stbl_catalog_free(stbl_catalog* catalog); /* NULL is fine */
+STBL_API stbl_status stbl_catalog_add(stbl_catalog* catalog,
+                                      const stbl_table* table);
+STBL_API size_t stbl_catalog_size(const stbl_catalog* catalog);
 /* STBL_NOT_FOUND when no table has the key; *table_index (when not NULL)
  * is set to the position of the table the text came from. */
-stbl_status stbl_catalog_find(const stbl_catalog* catalog, const char* key,
-                              size_t key_size, stbl_text* text,
-                              size_t* table_index);
-stbl_status stbl_catalog_find_hash(const stbl_catalog* catalog,
-                                   uint64_t key_hash, stbl_text* text,
-                                   size_t* table_index);
+STBL_API stbl_status stbl_catalog_find(const stbl_catalog* catalog,
+                                       const char* key, size_t key_size,
+                                       stbl_text* text, size_t* table_index);
+STBL_API stbl_status stbl_catalog_find_hash(const stbl_catalog* catalog,
+                                            uint64_t key_hash, stbl_text* text,
+                                            size_t* table_index);
 
 /* Later additions, appended: the interface only grows. */
 
@@ -135,8 +147,13 @@ stbl_status stbl_catalog_find_hash(const stbl_catalog* catalog,
  * kills the process (the library installs no signal handlers), or gives
  * the new bytes unvalidated. Use it only for files that are replaced by
  * renaming, never in place. */
-stbl_status stbl_table_open_mapped(const char* path, stbl_table** table,
-                                   stbl_error* error);
+STBL_API stbl_status stbl_table_open_mapped(const char* path,
+                                            stbl_table** table,
+                                            stbl_error* error);
+
+/* A static English text for a status ("not found", ...), for messages;
+ * a value that is no stbl_status gives "unknown status". Never NULL. */
+STBL_API const char* stbl_status_string(stbl_status status);
 
 #ifdef __cplusplus
 }

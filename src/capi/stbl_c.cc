@@ -12,6 +12,7 @@
 #include "stbl.h"
 #include "stbl_catalog.h"
 #include "stbl_reader.h"
+#include "utf16_to_utf8.h"
 
 struct stbl_table {
   stblc::StblReader reader;
@@ -69,7 +70,7 @@ stbl_status open_table(Open open, stbl_table** table, stbl_error* error) {
 
 extern "C" {
 
-const char* stbl_version(void) { return STBLC_VERSION; }
+const char* stbl_version(void) { return STBL_LIBRARY_VERSION; }
 int stbl_api_version(void) { return STBL_API_VERSION; }
 
 stbl_status stbl_table_open(const char* path, stbl_table** table,
@@ -133,31 +134,9 @@ stbl_status stbl_table_entry(const stbl_table* table, uint32_t index,
 }
 
 size_t stbl_text_utf8(stbl_text text, char* buffer, size_t capacity) {
-  size_t needed = 0;
-  size_t written = 0;  // bytes in buffer, whole code points only
-  bool full = capacity == 0;
-  for (size_t i = 0; i < text.length; ++i) {
-    char32_t cp = unit_at(text, i);
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.length) {
-      const char32_t low = unit_at(text, i + 1);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-    std::string bytes;
-    stblc::append_utf8(cp, &bytes);
-    needed += bytes.size();
-    if (!full && written + bytes.size() < capacity) {
-      std::memcpy(buffer + written, bytes.data(), bytes.size());
-      written += bytes.size();
-    } else {
-      full = true;
-    }
-  }
-  if (capacity) buffer[written] = '\0';
-  return needed;
+  if (!buffer) capacity = 0;
+  return stblc::utf16_to_utf8_into(stblc::StblUnits{text.units, text.length},
+                                   text.length, buffer, capacity);
 }
 
 size_t stbl_text_utf16(stbl_text text, uint16_t* buffer, size_t capacity) {
@@ -215,6 +194,25 @@ stbl_status stbl_catalog_find(const stbl_catalog* catalog, const char* key,
   if (!key && key_size) return STBL_BAD_ARGUMENT;
   return stbl_catalog_find_hash(catalog, stbl_hash_key(key, key_size), text,
                                 table_index);
+}
+
+const char* stbl_status_string(stbl_status status) {
+  switch (status) {
+    case STBL_OK:
+      return "success";
+    case STBL_NOT_FOUND:
+      return "not found";
+    case STBL_INVALID:
+      return "not a sound STBL table";
+    case STBL_IO_ERROR:
+      return "the file cannot be opened or read";
+    case STBL_BAD_ARGUMENT:
+      return "bad argument";
+    case STBL_NO_MEMORY:
+      return "out of memory";
+  }
+  // A value a caller cast from elsewhere: no stbl_status.
+  return "unknown status";
 }
 
 }  // extern "C"

@@ -31,12 +31,12 @@ static int failures = 0;
     EXPECT(status_ == (expected));                 \
   } while (0)
 
-#define EXPECT(cond)                                          \
-  do {                                                        \
-    if (!(cond)) {                                            \
+#define EXPECT(cond)                                                     \
+  do {                                                                   \
+    if (!(cond)) {                                                       \
       fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                             \
-    }                                                         \
+      ++failures;                                                        \
+    }                                                                    \
   } while (0)
 
 /* Writes size bytes to path, replacing what it held in place (the file
@@ -63,7 +63,8 @@ static long shim_count(const char* name) {
 
 /* Appends a little-endian integer of `bytes` bytes. */
 static size_t put(unsigned char* out, size_t at, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[at + i] = (unsigned char)(value >> (8 * i));
+  for (int i = 0; i < bytes; ++i)
+    out[at + i] = (unsigned char)(value >> (8 * i));
   return at + (size_t)bytes;
 }
 
@@ -74,16 +75,80 @@ static size_t make_table(unsigned char* out, const char* const* keys,
   size_t at = 0;
   memcpy(out, "STBL", 4);
   at = 4;
-  out[at++] = 2;                   /* version */
-  at = put(out, at, 0, 2);         /* reserved */
-  at = put(out, at, count, 4);     /* entry count */
-  at = put(out, at, 0, 6);         /* reserved */
+  out[at++] = 2;               /* version */
+  at = put(out, at, 0, 2);     /* reserved */
+  at = put(out, at, count, 4); /* entry count */
+  at = put(out, at, 0, 6);     /* reserved */
   for (uint32_t i = 0; i < count; ++i) {
     at = put(out, at, stbl_hash_key(keys[i], strlen(keys[i])), 8);
     at = put(out, at, lengths[i], 4);
     for (uint32_t k = 0; k < lengths[i]; ++k) at = put(out, at, texts[i][k], 2);
   }
   return at;
+}
+
+/* A text converted at capacities of exactly the size it needs (with the
+ * terminator) and one less: the second cuts the last code point whole.
+ * The byte or unit after the buffer is a guard that must stay as it was. */
+struct conversion_case {
+  const char* name;
+  uint16_t units[6];
+  uint32_t length;
+  const char* utf8;     /* whole */
+  const char* cut_utf8; /* at capacity one less */
+  uint32_t cut_units;   /* UTF-16 units kept at capacity one less */
+};
+
+static const struct conversion_case conversion_cases[] = {
+    {"ASCII", {'a', 'b'}, 2, "ab", "a", 1},
+    {"the ends of two and three bytes",
+     {0x80, 0x7FF, 0x800, 0xFFFF},
+     4,
+     "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF",
+     "\xC2\x80\xDF\xBF\xE0\xA0\x80",
+     3},
+    {"U+10000", {'x', 0xD800, 0xDC00}, 3, "x\xF0\x90\x80\x80", "x", 1},
+    {"U+10FFFF", {0xDBFF, 0xDFFF}, 2, "\xF4\x8F\xBF\xBF", "", 0},
+    {"a high surrogate last", {'x', 0xD800}, 2, "x\xEF\xBF\xBD", "x", 1},
+    {"a low surrogate first",
+     {0xDC00, 'y'},
+     2,
+     "\xEF\xBF\xBDy",
+     "\xEF\xBF\xBD",
+     1},
+    {"a high surrogate before a letter",
+     {0xDBFF, 'z'},
+     2,
+     "\xEF\xBF\xBDz",
+     "\xEF\xBF\xBD",
+     1},
+    {"empty", {0}, 0, "", "", 0},
+};
+
+static void check_conversion(const struct conversion_case* c) {
+  const int failures_before = failures;
+  unsigned char bytes[12];
+  for (uint32_t i = 0; i < c->length; ++i) put(bytes, 2 * i, c->units[i], 2);
+  const stbl_text text = {bytes, c->length};
+  const size_t needed = strlen(c->utf8);
+  for (size_t less = 0; less <= 1 && less <= needed; ++less) {
+    char utf8[32];
+    const size_t capacity = needed + 1 - less;
+    memset(utf8, '#', sizeof utf8);
+    EXPECT(stbl_text_utf8(text, utf8, capacity) == needed);
+    EXPECT(strcmp(utf8, less ? c->cut_utf8 : c->utf8) == 0);
+    EXPECT(utf8[capacity] == '#');
+  }
+  for (size_t less = 0; less <= 1 && less <= c->length; ++less) {
+    uint16_t utf16[8];
+    const size_t capacity = c->length + 1 - less;
+    const uint32_t kept = less ? c->cut_units : c->length;
+    for (size_t i = 0; i < 8; ++i) utf16[i] = 0xAAAA;
+    EXPECT(stbl_text_utf16(text, utf16, capacity) == c->length);
+    EXPECT(memcmp(utf16, c->units, 2 * kept) == 0 && utf16[kept] == 0);
+    EXPECT(utf16[capacity] == 0xAAAA);
+  }
+  if (failures != failures_before) fprintf(stderr, "  in: %s\n", c->name);
 }
 
 int main(int argc, char** argv) {
@@ -107,8 +172,8 @@ int main(int argc, char** argv) {
   snprintf(empty_path, sizeof empty_path, "%s/empty.stbl", dir);
 
   const uint16_t hi[] = {'H', 'i'};
-  const uint16_t gruss[] = {'G', 'r', 0xFC, 0xDF, 'e'};       /* Grüße */
-  const uint16_t smile[] = {'a', 0xD83D, 0xDE00, 'b'};        /* a😀b */
+  const uint16_t gruss[] = {'G', 'r', 0xFC, 0xDF, 'e'}; /* Grüße */
+  const uint16_t smile[] = {'a', 0xD83D, 0xDE00, 'b'};  /* a😀b */
   const char* en_keys[] = {"greeting", "menu.quit", "emoji"};
   const uint16_t* en_texts[] = {hi, hi, smile};
   const uint32_t en_lengths[] = {2, 2, 4};
@@ -121,6 +186,28 @@ int main(int argc, char** argv) {
 
   EXPECT(stbl_api_version() == STBL_API_VERSION);
   EXPECT(strlen(stbl_version()) >= 5);
+  EXPECT(atoi(stbl_version()) == STBL_API_VERSION);
+  const struct {
+    int status;
+    const char* says;
+  } status_strings[] = {
+      {STBL_OK, "success"},
+      {STBL_NOT_FOUND, "not found"},
+      {STBL_INVALID, "not a sound STBL table"},
+      {STBL_IO_ERROR, "the file cannot be opened or read"},
+      {STBL_BAD_ARGUMENT, "bad argument"},
+      {STBL_NO_MEMORY, "out of memory"},
+      {STBL_NO_MEMORY + 1, "unknown status"},
+      {-1, "unknown status"},
+  };
+  for (size_t i = 0; i < sizeof status_strings / sizeof *status_strings; ++i) {
+    EXPECT(strcmp(stbl_status_string((stbl_status)status_strings[i].status),
+                  status_strings[i].says) == 0);
+  }
+  for (size_t i = 0; i < sizeof conversion_cases / sizeof *conversion_cases;
+       ++i) {
+    check_conversion(&conversion_cases[i]);
+  }
 
   stbl_error error;
   TRY(stbl_table_open_buffer(en_bytes, en_size, &en, &error), STBL_OK);
@@ -138,7 +225,9 @@ int main(int argc, char** argv) {
   /* UTF-8 with the snprintf convention: cut at a whole code point. */
   char utf8[16];
   EXPECT(stbl_text_utf8(text, utf8, sizeof utf8) == 6);
-  EXPECT(strcmp(utf8, "a\xF0\x9F\x98\x80" "b") == 0);
+  EXPECT(strcmp(utf8,
+                "a\xF0\x9F\x98\x80"
+                "b") == 0);
   EXPECT(stbl_text_utf8(text, utf8, 4) == 6 && strcmp(utf8, "a") == 0);
   EXPECT(stbl_text_utf8(text, NULL, 0) == 6);
   uint16_t utf16[8];
@@ -161,7 +250,9 @@ int main(int argc, char** argv) {
   size_t from = 99;
   EXPECT(stbl_catalog_find(catalog, "greeting", 8, &text, &from) == STBL_OK);
   EXPECT(from == 0 && stbl_text_utf8(text, utf8, sizeof utf8) == 7 &&
-         strcmp(utf8, "Gr\xC3\xBC\xC3\x9F" "e") == 0);
+         strcmp(utf8,
+                "Gr\xC3\xBC\xC3\x9F"
+                "e") == 0);
   EXPECT(stbl_catalog_find(catalog, "menu.quit", 9, &text, &from) == STBL_OK);
   EXPECT(from == 1);
   EXPECT(stbl_catalog_find(catalog, "nope", 4, &text, &from) == STBL_NOT_FOUND);
@@ -173,6 +264,9 @@ int main(int argc, char** argv) {
   TRY(stbl_table_open_buffer(en_bytes, en_size - 1, &bad, &error),
       STBL_INVALID);
   EXPECT(bad == NULL && error.offset > 0 && strstr(error.message, "record"));
+  TRY(stbl_table_open_buffer(NULL, 0, &bad, &error), STBL_INVALID);
+  EXPECT(bad == NULL && error.offset == 0 &&
+         strstr(error.message, "not an STBL file"));
   TRY(stbl_table_open_buffer("STBX", 4, &bad, &error), STBL_INVALID);
   EXPECT(error.offset == 0 && strstr(error.message, "STBL"));
   char missing[512];

@@ -30,6 +30,9 @@ def main():
     lib = ctypes.CDLL(sys.argv[1])
     P = ctypes.c_void_p
     lib.stbl_version.restype = ctypes.c_char_p
+    lib.stbl_api_version.restype = ctypes.c_int
+    lib.stbl_status_string.argtypes = [ctypes.c_int]
+    lib.stbl_status_string.restype = ctypes.c_char_p
     lib.stbl_hash_key.restype = ctypes.c_uint64
     lib.stbl_hash_key.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
     lib.stbl_table_open.argtypes = [ctypes.c_char_p, ctypes.POINTER(P),
@@ -57,7 +60,20 @@ def main():
         if not cond:
             failures.append(what)
 
-    expect(lib.stbl_version().decode().count(".") == 2, "version")
+    # The version the library gives is its file's, and starts with the
+    # interface's version, the soname's number.
+    version = lib.stbl_version().decode()
+    real = os.path.basename(os.path.realpath(sys.argv[1]))
+    expect(real == "libstbl.so." + version, "version %s of %s" % (version, real))
+    expect(version.split(".")[0] == str(lib.stbl_api_version()),
+           "the API version leads the version")
+    for status, says in [(0, "success"), (1, "not found"),
+                         (2, "not a sound STBL table"),
+                         (3, "the file cannot be opened or read"),
+                         (4, "bad argument"), (5, "out of memory"),
+                         (6, "unknown status"), (-1, "unknown status")]:
+        expect(lib.stbl_status_string(status).decode() == says,
+               "status string %d" % status)
     expect(lib.stbl_hash_key(b"Menu.Quit", 9) == hash_key(b"menu.quit"),
            "the key hash is the model's")
 
