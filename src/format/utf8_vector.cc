@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "little_endian.h"
+#include "utf8_plain.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(STBLC_NO_VECTOR_UTF8)
 #define STBLC_UTF8_VECTOR 1
 #include <immintrin.h>
 #endif
 
-namespace stblc::utf8_vector {
+namespace stblc {
 
 #if STBLC_UTF8_VECTOR
 namespace {
@@ -378,43 +379,44 @@ __attribute__((target("ssse3"))) void decode_with_slack_ssse3(
   }
 }
 
+Utf8Count count_units(std::string_view text) {
+  Utf8Count count;
+  if (count_ssse3(text, &count.units)) return count;
+  return plain_utf8().count_units(text);  // which finds where
+}
+
+size_t decode(std::string_view text, uint8_t* out, size_t room, size_t* units) {
+  size_t front_units;
+  const size_t front = decode_ssse3(text, out, room, &front_units);
+  size_t rest_units;
+  const size_t rest =
+      plain_utf8().decode(text.substr(front), out + 2 * front_units,
+                          room - front_units, &rest_units);
+  *units = front_units + rest_units;
+  return front + rest;
+}
+
+void decode_with_slack(std::string_view text, uint8_t* out, size_t) {
+  decode_with_slack_ssse3(text, out);
+}
+
+constexpr Utf8Implementation kVector = {"ssse3", count_units, decode,
+                                        decode_with_slack};
+
 }  // namespace
 
-bool available() {
-  static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
-  return has_ssse3;
+const Utf8Implementation* vector_utf8() {
+  // Called before main (a test's list of implementations): the processor's
+  // features may not be read yet.
+  static const bool has_ssse3 =
+      (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+  return has_ssse3 ? &kVector : nullptr;
 }
 
-bool count(std::string_view text, uint64_t* units) {
-  return available() && count_ssse3(text, units);
-}
+#else  // no vector code in this build
 
-size_t decode_front(std::string_view text, uint8_t* out, size_t room,
-                    size_t* units) {
-  if (!available()) {
-    *units = 0;
-    return 0;
-  }
-  return decode_ssse3(text, out, room, units);
-}
-
-bool decode_with_slack(std::string_view text, uint8_t* out) {
-  if (!available()) return false;
-  decode_with_slack_ssse3(text, out);
-  return true;
-}
-
-#else  // no vector code on this processor
-
-bool decode_with_slack(std::string_view, uint8_t*) { return false; }
-
-bool available() { return false; }
-bool count(std::string_view, uint64_t*) { return false; }
-size_t decode_front(std::string_view, uint8_t*, size_t, size_t* units) {
-  *units = 0;
-  return 0;
-}
+const Utf8Implementation* vector_utf8() { return nullptr; }
 
 #endif
 
-}  // namespace stblc::utf8_vector
+}  // namespace stblc

@@ -16,7 +16,7 @@
 // three bytes at a time, put into 32-bit lanes by a shuffle chosen by where
 // the code points end; a four-byte sequence is decoded alone. The vector
 // code needs SSSE3 (x86 since 2006) and is chosen when the processor has
-// it; elsewhere the plain code does all.
+// it; elsewhere the plain code does all (utf8_plain.h).
 //
 // Measured: validation and count 1.4 GB/s against 0.37 plain
 // (BM_Utf8Count); utf-8 took 1.08 to 1.18 times as long as bytes at a
@@ -27,32 +27,16 @@
 #ifndef STBLC_FORMAT_UTF8_VECTOR_H_
 #define STBLC_FORMAT_UTF8_VECTOR_H_
 
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
+#include "utf8_implementation.h"
 
-namespace stblc::utf8_vector {
+namespace stblc {
 
-// Whether the processor runs the code below; when not, count() returns
-// false and decode_front() uses nothing.
-bool available();
+// The vector code, when this build holds it (the CMake option
+// STBLC_VECTOR_UTF8) and the processor runs it; else null. It leaves to the
+// plain code the place of an error and a decoding's last units where the
+// room runs short.
+const Utf8Implementation* vector_utf8();
 
-// True, with *units the UTF-16 units text decodes to, when text is valid
-// UTF-8. False when it is not, or when the code cannot run: the plain
-// count then says.
-bool count(std::string_view text, uint64_t* units);
-
-// Decodes the front of text, valid UTF-8, while at least sixteen bytes of
-// it and sixteen units of room are left: whole code points only. Returns
-// the bytes used and sets *units to the units written.
-size_t decode_front(std::string_view text, uint8_t* out, size_t room,
-                    size_t* units);
-
-// Decodes all of text, valid UTF-8, when the code can run (else returns
-// false): out has room for its units and 32 bytes more, which the last
-// wide stores may overwrite.
-bool decode_with_slack(std::string_view text, uint8_t* out);
-
-}  // namespace stblc::utf8_vector
+}  // namespace stblc
 
 #endif  // STBLC_FORMAT_UTF8_VECTOR_H_
