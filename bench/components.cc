@@ -15,6 +15,8 @@
 #include "hash_key.h"
 #include "pair_finder.h"
 #include "text_encoding.h"
+#include "utf8_implementation.h"
+#include "utf8_plain.h"
 
 namespace stblc {
 namespace {
@@ -134,20 +136,27 @@ std::vector<std::string> multilingual_texts(size_t n) {
   return out;
 }
 
+// By the implementation kUtf8 gives: the best the processor runs (what
+// stblc uses), or the plain one.
+template <const Utf8Implementation& (*kUtf8)()>
 void BM_Utf8Count(benchmark::State& state) {
+  const Utf8Implementation& utf8 = kUtf8();
   const std::vector<std::string> texts = multilingual_texts(4096);
   int64_t bytes = 0;
   for (const std::string& text : texts) bytes += text.size();
   for (auto _ : state) {
     for (const std::string& text : texts) {
-      benchmark::DoNotOptimize(count_utf8_units(text).units);
+      benchmark::DoNotOptimize(utf8.count_units(text).units);
     }
   }
   state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_Utf8Count);
+BENCHMARK_TEMPLATE(BM_Utf8Count, best_utf8)->Name("BM_Utf8Count");
+BENCHMARK_TEMPLATE(BM_Utf8Count, plain_utf8)->Name("BM_Utf8CountPlain");
 
+template <const Utf8Implementation& (*kUtf8)()>
 void BM_Utf8Decode(benchmark::State& state) {
+  const Utf8Implementation& utf8 = kUtf8();
   const std::vector<std::string> texts = multilingual_texts(4096);
   int64_t bytes = 0;
   for (const std::string& text : texts) bytes += text.size();
@@ -155,12 +164,13 @@ void BM_Utf8Decode(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& text : texts) {
       size_t units;
-      benchmark::DoNotOptimize(decode_utf8(text, out.data(), 128, &units));
+      benchmark::DoNotOptimize(utf8.decode(text, out.data(), 128, &units));
     }
   }
   state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_Utf8Decode);
+BENCHMARK_TEMPLATE(BM_Utf8Decode, best_utf8)->Name("BM_Utf8Decode");
+BENCHMARK_TEMPLATE(BM_Utf8Decode, plain_utf8)->Name("BM_Utf8DecodePlain");
 
 }  // namespace
 }  // namespace stblc
