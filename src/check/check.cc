@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "check_options.h"
 #include "checked_output.h"
 #include "diagnostic.h"
 #include "hex.h"
@@ -24,7 +25,6 @@
 #include "scan_source.h"
 #include "stbl_reader.h"
 #include "text_encoding.h"
-#include "usage.h"
 #include "utf16_to_utf8.h"
 
 namespace stblc {
@@ -61,134 +61,6 @@ constexpr char kHelp[] =
     "Exit status: 0 when no finding is an error, 1 when one is, 2 for a\n"
     "malformed call, a file that cannot be read or is not sound, or output\n"
     "that could not be written.\n";
-
-// What a finding is about; a check's name may cover two (placeholders).
-enum class Rule {
-  kMissing,
-  kExtra,
-  kPlaceholderAdded,  // added, retyped, or printf forms mixed
-  kPlaceholderDropped,
-  kMarkup,
-  kWhitespace,
-  kUnchanged,
-};
-constexpr int kRules = 7;
-
-struct CheckName {
-  const char* name;
-  std::vector<Rule> rules;
-};
-const CheckName kChecks[] = {
-    {"missing", {Rule::kMissing}},
-    {"extra", {Rule::kExtra}},
-    {"placeholders", {Rule::kPlaceholderAdded, Rule::kPlaceholderDropped}},
-    {"markup", {Rule::kMarkup}},
-    {"whitespace", {Rule::kWhitespace}},
-    {"unchanged", {Rule::kUnchanged}},
-};
-
-const char* check_name(Rule rule) {
-  for (const CheckName& check : kChecks) {
-    for (Rule r : check.rules) {
-      if (r == rule) return check.name;
-    }
-  }
-  return "?";
-}
-
-enum class Level { kIgnore, kWarning, kError };
-
-struct Options {
-  bool json = false;
-  Level levels[kRules] = {Level::kWarning, Level::kWarning, Level::kError,
-                          Level::kWarning, Level::kWarning, Level::kWarning,
-                          Level::kIgnore};
-  std::vector<const char*> tables;  // the base, then the translations
-  std::vector<const char*> sources;
-};
-
-enum class Parsed { kRun, kHelp, kVersion, kBad };
-
-// Sets the level of each check named in list ("a,b" or "all").
-bool set_levels(std::string_view list, Level level, Options* options,
-                std::string* why) {
-  if (list.empty()) {
-    *why = "no check named";
-    return false;
-  }
-  while (true) {
-    const size_t comma = list.find(',');
-    const std::string_view name = list.substr(0, comma);
-    bool known = false;
-    for (const CheckName& check : kChecks) {
-      if (name == check.name || name == "all") {
-        for (Rule rule : check.rules) options->levels[int(rule)] = level;
-        known = true;
-      }
-    }
-    if (!known) {
-      *why = "unknown check " + quoted(name) +
-             "; known: missing, extra, placeholders, markup, whitespace, "
-             "unchanged, all";
-      return false;
-    }
-    if (comma == std::string_view::npos) return true;
-    list.remove_prefix(comma + 1);
-  }
-}
-
-Parsed parse(int argc, const char* const* argv, Options* options,
-             std::string* why) {
-  if (argc == 2 && is_help(argv[1])) return Parsed::kHelp;
-  if (argc == 2 && is_version(argv[1])) return Parsed::kVersion;
-  bool keys = false, options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (keys) {
-      options->sources.push_back(argv[i]);
-      continue;
-    }
-    if (!options_end && arg.starts_with("-") && arg != "-") {
-      const struct {
-        std::string_view prefix;
-        Level level;
-      } kLevels[] = {{"--error=", Level::kError},
-                     {"--warning=", Level::kWarning},
-                     {"--ignore=", Level::kIgnore}};
-      bool done = false;
-      for (const auto& option : kLevels) {
-        if (arg.starts_with(option.prefix)) {
-          if (!set_levels(arg.substr(option.prefix.size()), option.level,
-                          options, why)) {
-            return Parsed::kBad;
-          }
-          done = true;
-        }
-      }
-      if (done) continue;
-      if (arg == "--json") {
-        options->json = true;
-      } else if (arg == "--keys") {
-        keys = true;
-      } else if (arg == "--") {
-        options_end = true;
-      } else {
-        *why = misplaced_option(arg);
-        return Parsed::kBad;
-      }
-      continue;
-    }
-    options->tables.push_back(argv[i]);
-  }
-  if (options->tables.size() < 2) {
-    *why = options->tables.empty() ? "no BASE given" : "no TRANSLATION given";
-  } else if (keys && options->sources.empty()) {
-    *why = "--keys needs at least one SOURCE";
-  } else {
-    return Parsed::kRun;
-  }
-  return Parsed::kBad;
-}
 
 struct Finding {
   Rule rule = Rule::kMissing;
@@ -264,7 +136,7 @@ std::string markup_difference(std::u16string_view base,
 
 class Checker {
  public:
-  Checker(const Options& options, const StblReader& base, const char* base_file)
+  Checker(const CheckOptions& options, const StblReader& base, const char* base_file)
       : options_(options), base_(base), base_file_(base_file) {}
 
   void check(Report* report) {
@@ -421,7 +293,7 @@ class Checker {
     report_->findings.push_back(std::move(finding));
   }
 
-  const Options& options_;
+  const CheckOptions& options_;
   const StblReader& base_;
   const char* base_file_;
   Report* report_ = nullptr;
@@ -643,7 +515,7 @@ void print_json(const std::vector<std::unique_ptr<Report>>& reports,
 }
 
 // What the run does, once the call is known to be sound.
-CheckStatus check(const Options& options, CheckedOutput* out) {
+CheckStatus check(const CheckOptions& options, CheckedOutput* out) {
   const char* base_file = options.tables.front();
   StblReader base;
   std::vector<std::unique_ptr<Report>> reports;
@@ -689,11 +561,11 @@ CheckStatus check(const Options& options, CheckedOutput* out) {
 }  // namespace
 
 CheckStatus run_check(int argc, const char* const* argv) {
-  Options options;
+  CheckOptions options;
   std::string why;
   CheckedOutput out;
   CheckStatus status = CheckStatus::kClean;
-  switch (parse(argc, argv, &options, &why)) {
+  switch (parse_check_arguments(argc, argv, &options, &why)) {
     case Parsed::kHelp:
       out.write(std::string(kUsage) + kHelp);
       break;

@@ -10,11 +10,11 @@
 
 #include "checked_output.h"
 #include "diagnostic.h"
+#include "dump_options.h"
 #include "hex.h"
 #include "opened_table.h"
 #include "scan_source.h"
 #include "stbl_reader.h"
-#include "usage.h"
 
 namespace stblc {
 namespace {
@@ -37,62 +37,6 @@ constexpr char kHelp[] =
     "\n"
     "Exit status: 0 on success; 1 for a bad file, a missing key, a bad call\n"
     "or output that could not be written.\n";
-
-struct Options {
-  bool json = false;
-  bool check = false;
-  const char* file = nullptr;
-  std::vector<const char*> keys;
-  std::vector<const char*> sources;
-  bool keys_given = false;
-};
-
-enum class Parsed { kRun, kHelp, kVersion, kBad };
-
-// On kBad, why says what is wrong with the call.
-Parsed parse(int argc, const char* const* argv, Options* options,
-             std::string* why) {
-  if (argc == 2 && is_help(argv[1])) return Parsed::kHelp;
-  if (argc == 2 && is_version(argv[1])) return Parsed::kVersion;
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (options->keys_given) {
-      options->sources.push_back(argv[i]);
-    } else if (!options_end && arg == "--json") {
-      options->json = true;
-    } else if (!options_end && arg == "--check") {
-      options->check = true;
-    } else if (!options_end && arg == "--keys") {
-      options->keys_given = true;
-    } else if (!options_end && arg == "--") {
-      options_end = true;
-    } else if (!options_end && arg.starts_with("-") && arg != "-") {
-      *why = misplaced_option(arg);
-      return Parsed::kBad;
-    } else if (!options->file) {
-      options->file = argv[i];
-    } else {
-      options->keys.push_back(argv[i]);
-    }
-  }
-  if (!options->file) {
-    *why = "no FILE given";
-  } else if (options->json && options->check) {
-    *why = "--json and --check cannot be given together";
-  } else if (options->check && !options->keys.empty()) {
-    *why = "--check and KEYs cannot be given together";
-  } else if (options->check && options->keys_given) {
-    *why = "--check and --keys cannot be given together";
-  } else if (!options->keys.empty() && options->keys_given) {
-    *why = "KEYs and --keys cannot be given together";
-  } else if (options->keys_given && options->sources.empty()) {
-    *why = "--keys needs at least one SOURCE";
-  } else {
-    return Parsed::kRun;
-  }
-  return Parsed::kBad;
-}
 
 // Keys by hash, from the pairs of the sources; false after printing an
 // error.
@@ -148,7 +92,7 @@ const StblRecord* find(const StblReader& reader, const char* key) {
 // One key: its text as it is, U+0000 and all. Several: one line each, in
 // the order given, the text quoted as in the listing so that line breaks
 // stay on it, and an empty line for a key that is missing.
-int look_up(const StblReader& reader, const Options& options,
+int look_up(const StblReader& reader, const DumpOptions& options,
             CheckedOutput* out) {
   int status = 0;
   const bool several = options.keys.size() > 1;
@@ -176,7 +120,7 @@ int look_up(const StblReader& reader, const Options& options,
   return status;
 }
 
-void list(const StblReader& reader, const Options& options,
+void list(const StblReader& reader, const DumpOptions& options,
           const std::unordered_map<uint64_t, std::string>& keys,
           CheckedOutput* out) {
   auto key_of = [&](uint64_t key_hash) -> std::string {
@@ -219,7 +163,7 @@ void list(const StblReader& reader, const Options& options,
 }
 
 // What the run does, once the call is known to be sound.
-int dump(const Options& options, CheckedOutput* out) {
+int dump(const DumpOptions& options, CheckedOutput* out) {
   StblReader reader;
   const bool valid = reader.open(options.file);
   if (!show_opened("stbldump", options.file, reader, valid)) return 1;
@@ -235,11 +179,11 @@ int dump(const Options& options, CheckedOutput* out) {
 }  // namespace
 
 int run_dump(int argc, const char* const* argv) {
-  Options options;
+  DumpOptions options;
   std::string why;
   CheckedOutput out;
   int status = 0;
-  switch (parse(argc, argv, &options, &why)) {
+  switch (parse_dump_arguments(argc, argv, &options, &why)) {
     case Parsed::kHelp:
       out.write(std::string(kUsage) + kHelp);
       break;

@@ -1,0 +1,92 @@
+#include "check_options.h"
+
+#include <string_view>
+
+#include "diagnostic.h"
+
+namespace stblc {
+namespace {
+
+struct CheckName {
+  const char* name;
+  std::vector<Rule> rules;
+};
+const CheckName kChecks[] = {
+    {"missing", {Rule::kMissing}},
+    {"extra", {Rule::kExtra}},
+    {"placeholders", {Rule::kPlaceholderAdded, Rule::kPlaceholderDropped}},
+    {"markup", {Rule::kMarkup}},
+    {"whitespace", {Rule::kWhitespace}},
+    {"unchanged", {Rule::kUnchanged}},
+};
+
+// Sets the level of each check named in list ("a,b" or "all").
+bool set_levels(std::string_view list, Level level, CheckOptions* options,
+                std::string* why) {
+  if (list.empty()) {
+    *why = "no check named";
+    return false;
+  }
+  while (true) {
+    const size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    bool known = false;
+    for (const CheckName& check : kChecks) {
+      if (name == check.name || name == "all") {
+        for (Rule rule : check.rules) options->levels[int(rule)] = level;
+        known = true;
+      }
+    }
+    if (!known) {
+      *why = "unknown check " + quoted(name) +
+             "; known: missing, extra, placeholders, markup, whitespace, "
+             "unchanged, all";
+      return false;
+    }
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace
+
+const char* check_name(Rule rule) {
+  for (const CheckName& check : kChecks) {
+    for (Rule r : check.rules) {
+      if (r == rule) return check.name;
+    }
+  }
+  return "?";
+}
+
+Parsed parse_check_arguments(int argc, const char* const* argv,
+                             CheckOptions* options, std::string* why) {
+  const auto levels = [options](Level level) {
+    return [options, level](std::string_view list, std::string* why) {
+      return set_levels(list, level, options, why);
+    };
+  };
+  const ToolOption own[] = {
+      {"--error=", levels(Level::kError)},
+      {"--warning=", levels(Level::kWarning)},
+      {"--ignore=", levels(Level::kIgnore)},
+      {"--json", [options](std::string_view, std::string*) {
+         return options->json = true;
+       }}};
+  ToolArguments arguments;
+  const Parsed parsed = walk_tool_arguments(argc, argv, own, &arguments, why);
+  if (parsed != Parsed::kRun) return parsed;
+  options->tables = arguments.operands;
+  options->sources = arguments.sources;
+
+  if (options->tables.size() < 2) {
+    *why = options->tables.empty() ? "no BASE given" : "no TRANSLATION given";
+  } else if (arguments.keys_given && options->sources.empty()) {
+    *why = "--keys needs at least one SOURCE";
+  } else {
+    return Parsed::kRun;
+  }
+  return Parsed::kBad;
+}
+
+}  // namespace stblc

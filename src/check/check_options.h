@@ -1,0 +1,46 @@
+// How stblcheck was called: the checks, their levels, the tables and the
+// sources, judged whole.
+
+#ifndef STBLC_CHECK_CHECK_OPTIONS_H_
+#define STBLC_CHECK_CHECK_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+#include "tool_arguments.h"
+
+namespace stblc {
+
+// What a finding is about; a check's name may cover two (placeholders).
+enum class Rule {
+  kMissing,
+  kExtra,
+  kPlaceholderAdded,  // added, retyped, or printf forms mixed
+  kPlaceholderDropped,
+  kMarkup,
+  kWhitespace,
+  kUnchanged,
+};
+constexpr int kRules = 7;
+
+// The name a rule is set and reported by ("placeholders").
+const char* check_name(Rule rule);
+
+enum class Level { kIgnore, kWarning, kError };
+
+struct CheckOptions {
+  bool json = false;
+  Level levels[kRules] = {Level::kWarning, Level::kWarning, Level::kError,
+                          Level::kWarning, Level::kWarning, Level::kWarning,
+                          Level::kIgnore};
+  std::vector<const char*> tables;  // the base, then the translations
+  std::vector<const char*> sources;
+};
+
+// On kBad, *why says what is wrong with the call.
+Parsed parse_check_arguments(int argc, const char* const* argv,
+                             CheckOptions* options, std::string* why);
+
+}  // namespace stblc
+
+#endif  // STBLC_CHECK_CHECK_OPTIONS_H_

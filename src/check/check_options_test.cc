@@ -1,0 +1,153 @@
+#include "check_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace stblc {
+namespace {
+
+std::vector<std::string> strings(const std::vector<const char*>& in) {
+  return {in.begin(), in.end()};
+}
+
+// The levels in the order of Rule, one letter each: i, w, e.
+std::string levels(const CheckOptions& options) {
+  std::string out;
+  for (Level level : options.levels) {
+    out += level == Level::kIgnore ? 'i' : level == Level::kWarning ? 'w' : 'e';
+  }
+  return out;
+}
+
+void parse(const std::vector<const char*>& argv, Parsed expected,
+           CheckOptions* options, std::string* why) {
+  ASSERT_EQ(parse_check_arguments(static_cast<int>(argv.size()), argv.data(),
+                                  options, why),
+            expected);
+}
+
+struct RunCase {
+  std::vector<const char*> argv;
+  bool json;
+  std::string levels;
+  std::vector<std::string> tables, sources;
+};
+
+TEST(CheckArguments, Runs) {
+  const RunCase cases[] = {
+      {{"stblcheck", "b", "t"}, false, "wwewwwi", {"b", "t"}, {}},
+      {{"stblcheck", "b", "--json", "t", "u"},
+       true,
+       "wwewwwi",
+       {"b", "t", "u"},
+       {}},
+      {{"stblcheck", "--error=missing,markup", "b", "t"},
+       false,
+       "ewewewi",
+       {"b", "t"},
+       {}},
+      // In the order given: all, then one back.
+      {{"stblcheck", "--ignore=all", "--warning=placeholders", "b", "t"},
+       false,
+       "iiwwiii",
+       {"b", "t"},
+       {}},
+      {{"stblcheck", "--error=unchanged", "--error=extra", "b", "t"},
+       false,
+       "weewwwe",
+       {"b", "t"},
+       {}},
+      {{"stblcheck", "b", "t", "--keys", "s", "--json", "--"},
+       false,
+       "wwewwwi",
+       {"b", "t"},
+       {"s", "--json", "--"}},
+      {{"stblcheck", "--", "--json", "-"},
+       false,
+       "wwewwwi",
+       {"--json", "-"},
+       {}},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(strings(c.argv)));
+    CheckOptions options;
+    std::string why;
+    parse(c.argv, Parsed::kRun, &options, &why);
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(options.json, c.json);
+    EXPECT_EQ(levels(options), c.levels);
+    EXPECT_EQ(strings(options.tables), c.tables);
+    EXPECT_EQ(strings(options.sources), c.sources);
+  }
+}
+
+struct OtherCase {
+  std::vector<const char*> argv;
+  Parsed parsed;
+  std::string why;  // on kBad
+};
+
+TEST(CheckArguments, HelpVersionAndRefusals) {
+  const OtherCase cases[] = {
+      {{"stblcheck", "--help"}, Parsed::kHelp, ""},
+      {{"stblcheck", "-h"}, Parsed::kHelp, ""},
+      {{"stblcheck", "--version"}, Parsed::kVersion, ""},
+      {{"stblcheck", "-V"}, Parsed::kVersion, ""},
+      {{"stblcheck", "b", "t", "--help"},
+       Parsed::kBad,
+       "'--help' must be given alone"},
+      {{"stblcheck", "-V", "b"}, Parsed::kBad, "'-V' must be given alone"},
+      {{"stblcheck", "--eror=all", "b", "t"},
+       Parsed::kBad,
+       "unknown option '--eror=all'"},
+      {{"stblcheck", "--error", "b", "t"},
+       Parsed::kBad,
+       "unknown option '--error'"},
+      {{"stblcheck", "--error=", "b", "t"}, Parsed::kBad, "no check named"},
+      {{"stblcheck", "--ignore=missing,typo", "b", "t"},
+       Parsed::kBad,
+       "unknown check 'typo'; known: missing, extra, placeholders, markup, "
+       "whitespace, unchanged, all"},
+      {{"stblcheck", "--warning=missing,", "b", "t"},
+       Parsed::kBad,
+       "unknown check ''; known: missing, extra, placeholders, markup, "
+       "whitespace, unchanged, all"},
+      {{"stblcheck"}, Parsed::kBad, "no BASE given"},
+      {{"stblcheck", "--json"}, Parsed::kBad, "no BASE given"},
+      {{"stblcheck", "b"}, Parsed::kBad, "no TRANSLATION given"},
+      {{"stblcheck", "b", "--keys", "s"}, Parsed::kBad, "no TRANSLATION given"},
+      {{"stblcheck", "b", "t", "--keys"},
+       Parsed::kBad,
+       "--keys needs at least one SOURCE"},
+      // The first argument refused is the one named.
+      {{"stblcheck", "--error=x", "-y"},
+       Parsed::kBad,
+       "unknown check 'x'; known: missing, extra, placeholders, markup, "
+       "whitespace, unchanged, all"},
+  };
+  for (const OtherCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(strings(c.argv)));
+    CheckOptions options;
+    std::string why;
+    parse(c.argv, c.parsed, &options, &why);
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+TEST(CheckArguments, EveryRuleHasItsName) {
+  const std::pair<Rule, std::string> names[] = {
+      {Rule::kMissing, "missing"},
+      {Rule::kExtra, "extra"},
+      {Rule::kPlaceholderAdded, "placeholders"},
+      {Rule::kPlaceholderDropped, "placeholders"},
+      {Rule::kMarkup, "markup"},
+      {Rule::kWhitespace, "whitespace"},
+      {Rule::kUnchanged, "unchanged"},
+  };
+  for (const auto& [rule, name] : names) EXPECT_EQ(check_name(rule), name);
+}
+
+}  // namespace
+}  // namespace stblc

@@ -1,0 +1,50 @@
+#include "tool_arguments.h"
+
+#include "usage.h"
+
+namespace stblc {
+
+Parsed walk_tool_arguments(int argc, const char* const* argv,
+                           std::span<const ToolOption> options,
+                           ToolArguments* arguments, std::string* why) {
+  if (argc == 2 && is_help(argv[1])) return Parsed::kHelp;
+  if (argc == 2 && is_version(argv[1])) return Parsed::kVersion;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arguments->keys_given) {
+      arguments->sources.push_back(argv[i]);
+      continue;
+    }
+    if (options_end || !arg.starts_with("-") || arg == "-") {
+      arguments->operands.push_back(argv[i]);
+      continue;
+    }
+    if (arg == "--keys") {
+      arguments->keys_given = true;
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    const ToolOption* found = nullptr;
+    for (const ToolOption& option : options) {
+      const bool with_value = option.name.ends_with('=');
+      if (with_value ? arg.starts_with(option.name) : arg == option.name) {
+        found = &option;
+        break;
+      }
+    }
+    if (!found) {
+      *why = misplaced_option(arg);
+      return Parsed::kBad;
+    }
+    if (!found->apply(arg.substr(found->name.size()), why)) {
+      return Parsed::kBad;
+    }
+  }
+  return Parsed::kRun;
+}
+
+}  // namespace stblc

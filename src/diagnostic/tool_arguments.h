@@ -1,0 +1,44 @@
+// The calls of stbldump and stblcheck, walked alike: each program names its
+// own options, and the walk does the rest the same way for both: "--" ends
+// the options, "--keys" takes every argument after it as a SOURCE, "-" is
+// an operand, -h/--help and -V/--version count only alone, anything else
+// that starts with '-' is refused in the words of misplaced_option().
+
+#ifndef STBLC_DIAGNOSTIC_TOOL_ARGUMENTS_H_
+#define STBLC_DIAGNOSTIC_TOOL_ARGUMENTS_H_
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stblc {
+
+enum class Parsed { kRun, kHelp, kVersion, kBad };
+
+// One of a program's options: given as `name` exactly or, when name ends
+// in '=', as name followed by a value. apply() takes the value (empty for
+// an option without one) and returns false with *why set to refuse it.
+struct ToolOption {
+  std::string_view name;
+  std::function<bool(std::string_view value, std::string* why)> apply;
+};
+
+// What the walk leaves for the program to judge.
+struct ToolArguments {
+  std::vector<const char*> operands;  // in the order given
+  bool keys_given = false;
+  std::vector<const char*> sources;  // after --keys
+};
+
+// kHelp and kVersion for those options alone; kBad with *why at the first
+// argument refused; otherwise kRun, the call still to be judged whole by
+// the program (which operands it needs, which options go together).
+Parsed walk_tool_arguments(int argc, const char* const* argv,
+                           std::span<const ToolOption> options,
+                           ToolArguments* arguments, std::string* why);
+
+}  // namespace stblc
+
+#endif  // STBLC_DIAGNOSTIC_TOOL_ARGUMENTS_H_

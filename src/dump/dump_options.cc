@@ -1,0 +1,44 @@
+#include "dump_options.h"
+
+#include <string_view>
+#include <utility>
+
+namespace stblc {
+
+Parsed parse_dump_arguments(int argc, const char* const* argv,
+                            DumpOptions* options, std::string* why) {
+  const auto set = [](bool* flag) {
+    return [flag](std::string_view, std::string*) { return *flag = true; };
+  };
+  const ToolOption own[] = {{"--json", set(&options->json)},
+                            {"--check", set(&options->check)}};
+  ToolArguments arguments;
+  const Parsed parsed = walk_tool_arguments(argc, argv, own, &arguments, why);
+  if (parsed != Parsed::kRun) return parsed;
+  if (!arguments.operands.empty()) {
+    options->file = arguments.operands.front();
+    options->keys.assign(arguments.operands.begin() + 1,
+                         arguments.operands.end());
+  }
+  options->keys_given = arguments.keys_given;
+  options->sources = std::move(arguments.sources);
+
+  if (!options->file) {
+    *why = "no FILE given";
+  } else if (options->json && options->check) {
+    *why = "--json and --check cannot be given together";
+  } else if (options->check && !options->keys.empty()) {
+    *why = "--check and KEYs cannot be given together";
+  } else if (options->check && options->keys_given) {
+    *why = "--check and --keys cannot be given together";
+  } else if (!options->keys.empty() && options->keys_given) {
+    *why = "KEYs and --keys cannot be given together";
+  } else if (options->keys_given && options->sources.empty()) {
+    *why = "--keys needs at least one SOURCE";
+  } else {
+    return Parsed::kRun;
+  }
+  return Parsed::kBad;
+}
+
+}  // namespace stblc
