@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -156,6 +158,66 @@ TEST(StringTable, ManyEntriesMatchAnIndependentEncoding) {
     EXPECT_EQ(e->length, text.size());
   }
   EXPECT_EQ(table.find(hash_key("absent")), nullptr);
+}
+
+// A UTF-8 text given again, no longer than the old one, takes its bytes;
+// the texts stored after them stay whole (a decoder's wide stores must not
+// run past the new units there). The file is compared whole, against units
+// written here.
+TEST(StringTable, Utf8TextGivenAgainKeepsTheTextsAfterIt) {
+  StringTable table(stbl::kMaxEntries, Encoding::kUtf8);
+  const struct {
+    const char* key;
+    std::string text;
+    std::u16string units;
+  } adds[] = {
+      {"a",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5 \xF0\x9F\x98\x80 one",
+       u"Gr\u00FC\u00DFe \u03BA\u03CC\u03C3\u03BC\u03B5 \U0001F600 one"},
+      {"b", "\xE4\xB8\x96\xE7\x95\x8C and the rest of b",
+       u"\u4E16\u754C and the rest of b"},
+      {"A", "\xD0\xBC\xD0\xB8\xD1\x80 equal, twice!!",
+       u"\u043C\u0438\u0440 equal, twice!!"},  // as long as a's
+      {"c", "c \xF4\x8F\xBF\xBF", u"c \U0010FFFF"},
+      {"a", "\xC3\xA9", u"\u00E9"},
+      {"d", "plain ASCII, longer than a block",
+       u"plain ASCII, longer than a block"},
+      {"C", "\xF0\x90\x80\x80", u"\U00010000"},
+      {"e", "\xEF\xBF\xBF", u"\uFFFF"},
+  };
+  ASSERT_EQ(adds[2].units.size(), adds[0].units.size());
+  std::vector<std::pair<std::string, std::u16string>> expected;
+  for (const auto& add : adds) {
+    table.add(add.key, add.text);
+    std::string key = add.key;
+    for (char& c : key) c = static_cast<char>(std::tolower(c));
+    auto same = std::find_if(expected.begin(), expected.end(),
+                             [&](const auto& e) { return e.first == key; });
+    if (same == expected.end()) {
+      expected.emplace_back(key, add.units);
+    } else {
+      same->second = add.units;
+    }
+  }
+  ASSERT_EQ(expected.size(), 5u);
+
+  std::string want(stbl::kHeaderSize, '\0');
+  want.replace(0, 5, "STBL\x02");
+  put_u32le(reinterpret_cast<uint8_t*>(want.data()) + 7,
+            static_cast<uint32_t>(expected.size()));
+  for (const auto& [key, units] : expected) {
+    uint8_t head[12];
+    put_u64le(head, hash_key(key));
+    put_u32le(head + 8, static_cast<uint32_t>(units.size()));
+    want.append(reinterpret_cast<char*>(head), sizeof head);
+    for (const char16_t unit : units) {
+      uint8_t bytes[2];
+      put_u16le(bytes, unit);
+      want.append(reinterpret_cast<char*>(bytes), 2);
+    }
+  }
+  EXPECT_TRUE(written(table) == want);
 }
 
 TEST(StringTable, RefusesWhatTheFormatCannotHold) {
