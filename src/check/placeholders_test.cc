@@ -47,6 +47,12 @@ TEST(Placeholders, FindsEachSyntax) {
       {"%*d %.*s", {"%*d=int@1", "%*d=d@2", "%.*s=int@3", "%.*s=s@4"}},
       {"%2$s %1$d", {"%2$s=s@2", "%1$d=d@1"}},
       {"100%% sure, 50% off", {}},  // %% a literal, "% o" not a conversion
+      // %% and the 0 flag next to conversion letters
+      {"%%d %%s%%", {}},
+      {"%%%d %%%%s", {"%d=d@1"}},
+      {"%0d %05.1f %-0x", {"%0d=d@1", "%05.1f=f@2", "%-0x=x@3"}},
+      {"%0 %0%", {}},
+      {"%0$d %00d", {"%00d=d@1"}},
       {"%1 of %2, %L3", {"%1=#1", "%2=#2", "%L3=#3L"}},
       {"%1d", {"%1d=d@1"}},  // printf first: width 1
       {"%99 and %100", {"%99=#99", "%10=#10"}},
@@ -120,6 +126,9 @@ TEST(Placeholders, ComparesTranslationWithBase) {
       // only the base's syntaxes are read in the translation
       {"Save", "Speichern 100%", {}},
       {"%d%%", "%d %", {}},
+      {"%d%%s", "%d%s", {"added:%s"}},
+      {"%%d %s", "%s %%d", {}},
+      {"%0d", "%d", {}},  // a flag may change
       {"{n} left", "{n} restant à 50%", {}},
   };
   for (const auto& c : cases) {

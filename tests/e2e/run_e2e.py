@@ -12,6 +12,7 @@ usage: run_e2e.py STBLC --stbldump STBLDUMP --stblcheck STBLCHECK
 """
 
 import argparse
+import json
 import os
 import pwd
 import resource
@@ -1174,6 +1175,131 @@ case("stblcheck puts the caret after wide characters under its column",
              "  " + " " * (3 + 26 * 2) + "^\n"
              "ja\\x1B.stbl: 2 of 2 texts translated (100.0%); 0 missing, "
              "0 extra; 1 error, 1 warning\n").encode())
+
+
+# JSON output holds every text escaped so that a JSON parser reads it back:
+# \, ", control characters (U+007F too) and non-ASCII kept as UTF-8. The
+# expected bytes are parsed here, so that stdout, compared byte for byte,
+# is what a parser reads as the text.
+JSON_TEXT = ('back\\slash "q" tab\t nl\n cr\r \x01\x1f\x7f '
+             'é €😀\u2028').encode()
+JSON_ESCAPED = ('"back\\\\slash \\"q\\" tab\\t nl\\n cr\\r '
+                '\\u0001\\u001F\\u007F é €😀\u2028"').encode()
+assert json.loads(JSON_ESCAPED) == JSON_TEXT.decode()
+JSON_FILES = {"j.stbl": stbl([(b"odd", JSON_TEXT), (b"plain", b"x")],
+                             "utf-8"),
+              "en.stbl": stbl([(b"odd", b"%d " + JSON_TEXT)], "utf-8"),
+              "de.stbl": stbl([(b"odd", b"%s " + JSON_TEXT)], "utf-8")}
+JSON_DUMP = (b'{\n  "version": 2,\n  "entry_count": 2,\n  "file_size": 119,\n'
+             b'  "entries": [\n    {"key_hash": "' + h(b"odd") +
+             b'", "length": 38, "text": ' + JSON_ESCAPED + b'},\n'
+             b'    {"key_hash": "' + h(b"plain") +
+             b'", "length": 1, "text": "x"}\n  ]\n}\n')
+JSON_LOOKUP = b'{\n  "odd": ' + JSON_ESCAPED + b',\n  "none": null\n}\n'
+JSON_CHECK = (
+    b'{\n  "base": "en.stbl",\n  "base_texts": 1,\n  "translations": [\n'
+    b'    {"file": "de.stbl", "translated": 1, "missing": 0, "extra": 0, '
+    b'"unchanged": 0, "errors": 1, "warnings": 0,\n     "findings": [\n'
+    b'       {"check": "placeholders", "severity": "error", "key": null, '
+    b'"key_hash": "' + h(b"odd") + b'", "message": "key hash ' + h(b"odd") +
+    b': placeholder \'%s\' is of another type than the base\'s \'%d\'", '
+    b'"base_text": "%d ' + JSON_ESCAPED[1:] + b', "translation_text": "%s ' +
+    JSON_ESCAPED[1:] + b', "location": null}\n     ]}\n  ]\n}\n')
+assert json.loads(JSON_DUMP)["entries"][0]["text"] == JSON_TEXT.decode()
+assert json.loads(JSON_LOOKUP)["odd"] == JSON_TEXT.decode()
+assert (json.loads(JSON_CHECK)["translations"][0]["findings"][0]
+        ["translation_text"] == "%s " + JSON_TEXT.decode())
+for name, program, argv, status, stdout in (
+        ("stbldump --json", "stbldump", ["--json", "j.stbl"], 0, JSON_DUMP),
+        ("stbldump --json KEYs", "stbldump",
+         ["--json", "j.stbl", "odd", "none"], 1, JSON_LOOKUP),
+        ("stblcheck --json", "stblcheck", ["--json", "en.stbl", "de.stbl"], 1,
+         JSON_CHECK)):
+    case(name + " escapes \\, \", control characters, not UTF-8", argv,
+         program=program, files=JSON_FILES, status=status, stdout=stdout,
+         stderr=b"stbldump: no key 'none' in 'j.stbl'\n" if "none" in argv
+         else b"")
+
+# stblcheck's exit status is 1 when any translation has an error, wherever
+# it stands among them.
+EN_SMALL = [(b"a", b"%d x"), (b"b", b"y")]
+SMALL_FILES = {"en.stbl": stbl(EN_SMALL), "ok.stbl": stbl(EN_SMALL),
+               "bad.stbl": stbl([(b"a", b"%s x"), (b"b", b"y")])}
+SMALL_OK = (b"ok.stbl: 2 of 2 texts translated (100.0%); 0 missing, 0 extra; "
+            b"0 errors, 0 warnings\n")
+SMALL_BAD = (b"bad.stbl: 2 of 2 texts translated (100.0%); 0 missing, "
+             b"0 extra; 1 error, 0 warnings\n")
+SMALL_FINDING = (b"bad.stbl: error: key hash " + h(b"a") +
+                 b": placeholder '%s' is of another type than the base's "
+                 b"'%d' [placeholders]\n")
+for order in (["ok", "ok"], ["bad", "ok"], ["ok", "bad"], ["ok", "ok", "bad"],
+              ["ok", "bad", "ok"]):
+    summaries = {"ok": SMALL_OK, "bad": SMALL_BAD}
+    case("stblcheck status with translations " + ", ".join(order),
+         ["en.stbl"] + [t + ".stbl" for t in order], program="stblcheck",
+         files=SMALL_FILES, status=1 if "bad" in order else 0,
+         stdout=(SMALL_FINDING if "bad" in order else b"") +
+         b"".join(summaries[t] for t in order))
+
+# Missing and extra counted apart; a base longer than the lookups run ahead
+# (16), so that the tail of the prefetching loop runs too.
+LONG_EN = [(b"k%d" % i, b"t") for i in range(40)]
+for name, translation, summary in (
+        ("2 missing, 1 extra",
+         [(b"k0", b"t"), (b"z", b"t")] + LONG_EN[2:39],
+         b"38 of 40 texts translated (95.0%); 2 missing, 1 extra"),
+        ("0 missing, 2 extra", LONG_EN + [(b"y", b"t"), (b"z", b"t")],
+         b"40 of 40 texts translated (100.0%); 0 missing, 2 extra"),
+        ("3 missing, 0 extra", LONG_EN[3:],
+         b"37 of 40 texts translated (92.5%); 3 missing, 0 extra")):
+    missing = [k for k, _ in LONG_EN if k not in dict(translation)]
+    case("stblcheck summary of a 40-key base: " + name,
+         ["--ignore=extra", "en.stbl", "t.stbl"], program="stblcheck",
+         files={"en.stbl": stbl(LONG_EN), "t.stbl": stbl(translation)},
+         stdout=b"".join(b"t.stbl: warning: key hash " + h(k) +
+                         b" is missing from 't.stbl' [missing]\n"
+                         for k in missing) +
+         b"t.stbl: " + summary + b"; 0 errors, %d warning%s\n"
+         % (len(missing), b"" if len(missing) == 1 else b"s"))
+
+# Twenty placeholder findings of a text are shown; from twenty-one, the
+# rest are one finding.
+for added in (19, 20, 21, 22):
+    shown = min(added, 20)
+    rest = added - shown
+    case("stblcheck with %d placeholders added to a text" % added,
+         ["en.stbl", "de.stbl"], program="stblcheck",
+         files={"en.stbl": stbl([(b"k", b"%d")]),
+                "de.stbl": stbl([(b"k", b"%d" * (added + 1))])},
+         status=1,
+         stdout=(b"de.stbl: error: key hash " + h(b"k") +
+                 b": placeholder '%d' is not in the base text "
+                 b"[placeholders]\n") * shown +
+         (b"de.stbl: error: key hash " + h(b"k") + b": %d more placeholders "
+          b"differ from the base's [placeholders]\n" % rest if rest else b"") +
+         b"de.stbl: 1 of 1 texts translated (100.0%%); 0 missing, 0 extra; "
+         b"%d errors, 0 warnings\n" % (shown + (1 if rest else 0)))
+
+# Columns after characters outside the Basic Multilingual Plane: a pair of
+# UTF-16 units, four UTF-8 bytes, and one or two columns on a terminal.
+for name, before, width in (("a wide emoji", "😀", 2),
+                            ("a narrow Gothic letter", "\U00010348", 1),
+                            ("both, twice", "😀\U00010348😀\U00010348", 6)):
+    line = "<KEY>count</KEY><STR>" + before + "%s</STR>"
+    case("stblcheck --keys locates a finding after " + name,
+         ["en.stbl", "de.stbl", "--keys", "de.txt"], program="stblcheck",
+         files={"en.stbl": stbl([(b"count", b"%d")]),
+                "de.stbl": stbl([(b"count", (before + "%s").encode())],
+                                "utf-8"),
+                "de.txt": (line + "\n").encode()},
+         status=1,
+         stdout=("de.txt:1:%d: error: key 'count': placeholder '%%s' is of "
+                 "another type than the base's '%%d' [placeholders]\n"
+                 "  %s\n  %s^\n"
+                 "de.stbl: 1 of 1 texts translated (100.0%%); 0 missing, "
+                 "0 extra; 1 error, 0 warnings\n"
+                 % (22 + len(before.encode()), line, " " * (21 + width))
+                 ).encode())
 
 
 # --- Running ----------------------------------------------------------------
