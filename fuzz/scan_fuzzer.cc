@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "both_ways.h"
+#include "scan_messages.h"
 #include "scan_source.h"
 #include "string_table.h"
 

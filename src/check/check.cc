@@ -22,7 +22,7 @@
 #include "opened_table.h"
 #include "pair_finder.h"
 #include "placeholders.h"
-#include "scan_source.h"
+#include "scan_messages.h"
 #include "stbl_reader.h"
 #include "text_encoding.h"
 #include "utf16_to_utf8.h"

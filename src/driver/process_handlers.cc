@@ -3,12 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "file_bytes.h"
 #include "output_file.h"
 #include "run.h"
 
@@ -19,6 +19,10 @@ constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The output path, for the out-of-memory message.
 const char* g_output = nullptr;
+// The input read from a mapping now, for SIGBUS; null when none is.
+std::atomic<const char*> g_mapped_input{nullptr};
+// Read in a signal handler: only a lock-free atomic is safe there.
+static_assert(std::atomic<const char*>::is_always_lock_free);
 
 void write_stderr(const char* text) {
   [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
@@ -34,7 +38,7 @@ void remove_temp_and_reraise(int signal_number) {
 // Reading a page of a mapped file that has since been truncated raises
 // SIGBUS. Nothing has been written yet, so the run can end here.
 void report_truncated_input(int signal_number) {
-  const char* path = mapped_file();
+  const char* path = g_mapped_input.load();
   if (!path) {  // not a mapped input: let the signal do what it does
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);
@@ -90,6 +94,8 @@ void install_process_handlers(const char* output) {
   sigemptyset(&none);
   install(SIGBUS, report_truncated_input, none);
 }
+
+void record_mapped_input(const char* path) { g_mapped_input = path; }
 
 CleanupSignalsBlocked::CleanupSignalsBlocked() {
   sigset_t set;

@@ -29,6 +29,11 @@ namespace stblc {
 // output names the output file in the out-of-memory message; may be null.
 void install_process_handlers(const char* output);
 
+// Records the input being read from a mapping of it, which SIGBUS names;
+// null when none is. The path must stay valid until the next call.
+// Async-signal-safe.
+void record_mapped_input(const char* path);
+
 // Holds back the signals whose handler removes the temporary output file,
 // while that file and the record of it change together, or while the
 // output is put in place.

@@ -18,8 +18,10 @@
 #include "output_file.h"
 #include "process_handlers.h"
 #include "same_file.h"
+#include "scan_messages.h"
 #include "scan_source.h"
 #include "string_table.h"
+#include "warning_messages.h"
 
 namespace stblc {
 namespace {
@@ -80,71 +82,6 @@ void print_error(const std::string& text) {
 
 std::string without_line_break(std::string message) {
   if (!message.empty() && message.back() == '\n') message.pop_back();
-  return message;
-}
-
-std::string at_line(uint64_t line, uint64_t column) {
-  return std::to_string(line) + ":" + std::to_string(column);
-}
-
-std::string at_origin(const Origin& origin, const CommandLine& line) {
-  return escaped(line.inputs[origin.file]) + ":" +
-         at_line(origin.line, origin.column);
-}
-
-// The words of a warning about a source; the place it points at is given
-// apart.
-std::string warning_message(const ScanWarning& warning,
-                            const CommandLine& line) {
-  const std::string key = quoted_key(warning.key);
-  const Origin& before = warning.previous;
-  std::string message;  // of the kinds that may say how many more there are
-  switch (warning.kind) {
-    case ScanWarning::Kind::kKeyRedefined:
-      return "key " + key +
-             " is defined again; this text replaces the one at " +
-             at_line(before.line, before.column);
-    case ScanWarning::Kind::kHashCollision:
-      return "key " + key + " has the same key hash as the key at " +
-             at_origin(before, line) + "; this text replaces that key's text";
-    case ScanWarning::Kind::kTextOfNextKey: {
-      const SourceSnippet next = warning.next_key();
-      return "key " + key + " has no <STR> before the next <KEY>, at " +
-             at_line(next.line, next.column) +
-             "; it takes the text after that key, which gets none";
-    }
-    case ScanWarning::Kind::kEmptyTextKept:
-      return "key " + key + " has an empty text, which adds nothing; " +
-             "the text at " + at_origin(before, line) + " stays";
-    case ScanWarning::Kind::kNotATag:
-      message = key +
-                " is not a tag; tags are \"<KEY>\", \"</KEY>\", "
-                "\"<STR>\" and \"</STR>\", exactly";
-      break;
-    case ScanWarning::Kind::kKeyWithSpace:
-      message = "key " + key +
-                " begins or ends with white space, which is part of the key";
-      break;
-    case ScanWarning::Kind::kZeroByte:
-      return "a zero byte ends the source here; what follows it is ignored";
-    case ScanWarning::Kind::kUtf8Text:
-      message =
-          "the text of key " + key + " is UTF-8, compiled one unit per byte";
-      if (warning.more != 0) {
-        message += " (and " + std::to_string(warning.more) +
-                   " more texts in this file)";
-      }
-      return message +
-             "; give --encoding=utf-8 to decode the texts, or "
-             "--encoding=bytes to keep one unit per byte and silence this "
-             "warning";
-    case ScanWarning::Kind::kUtf16Source:
-      return "the source begins with a UTF-16 byte order mark; stblc reads "
-             "sources as bytes and finds no tags in UTF-16: save it as UTF-8";
-  }
-  if (warning.more != 0) {
-    message += " (and " + std::to_string(warning.more) + " more in this file)";
-  }
   return message;
 }
 
@@ -247,6 +184,7 @@ ExitStatus compile(const CommandLine& line) {
     ScanContext context;
     context.file = file;
     context.warn_of_utf8 = !line.encoding;
+    context.while_mapped = record_mapped_input;
     uint64_t warnings = 0;
     auto say_hidden = [&] {
       if (warnings > kMaxWarningsShown) {
@@ -268,7 +206,8 @@ ExitStatus compile(const CommandLine& line) {
       // Its place first: a warning's message may name a later place, and
       // places are cheapest found in the order they come.
       const SourceSnippet where = warning.where();
-      report(input, where, Severity::kWarning, warning_message(warning, line));
+      report(input, where, Severity::kWarning,
+             warning_message(warning, line.inputs));
     };
     const SourceScan scan = scan_source(table, input, std::move(context));
     say_hidden();
@@ -298,10 +237,8 @@ ExitStatus compile(const CommandLine& line) {
       report(input, error->where, Severity::kError,
              without_line_break(scan_error_message(*error, KeyForm::kShown)));
       if (error->opened) {
-        const bool key = error->kind == ScanErrorKind::kUnterminatedKey ||
-                         error->kind == ScanErrorKind::kBleedingKey;
         report(input, *error->opened, Severity::kNote,
-               key ? "the key opened here" : "the text opened here");
+               opened_note(error->kind));
       }
       return ExitStatus::kFailure;
     }

@@ -13,7 +13,7 @@
 #include "dump_options.h"
 #include "hex.h"
 #include "opened_table.h"
-#include "scan_source.h"
+#include "scan_messages.h"
 #include "stbl_reader.h"
 
 namespace stblc {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -33,9 +32,6 @@ class FileDescriptor {
   int fd_;
 };
 
-// The path of the mapped file, for mapped_file().
-std::atomic<const char*> g_mapped_path{nullptr};
-
 size_t page_size() {
   static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   return size;
@@ -43,14 +39,10 @@ size_t page_size() {
 
 }  // namespace
 
-const char* mapped_file() { return g_mapped_path.load(); }
-
-FileBytes FileBytes::mapped(std::string path, const char* data, size_t size) {
+FileBytes FileBytes::mapped(const char* data, size_t size) {
   FileBytes file;
-  file.path_ = std::move(path);
   file.data_ = data;
   file.size_ = size;
-  g_mapped_path = file.path_.c_str();
   return file;
 }
 
@@ -73,24 +65,19 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     buffer_ = std::move(other.buffer_);
     released_ = std::exchange(other.released_, 0);
-    path_ = std::move(other.path_);
-    if (!buffer_ && data_) g_mapped_path = path_.c_str();
   }
   return *this;
 }
 
 void FileBytes::reset() {
-  if (data_ && !buffer_) {
-    munmap(const_cast<char*>(data_), size_);
-    g_mapped_path = nullptr;
-  }
+  if (is_mapped()) munmap(const_cast<char*>(data_), size_);
   data_ = nullptr;
   size_ = 0;
   buffer_.reset();
 }
 
 void FileBytes::release_before(size_t offset) {
-  if (buffer_ || !data_) return;
+  if (!is_mapped()) return;
   const size_t end = offset / page_size() * page_size();
   if (end <= released_) return;
   madvise(const_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
@@ -140,13 +127,12 @@ bool mappable(const struct stat& st) {
 
 // Maps the regular file open as fd; false where mapping is refused
 // (address space limits, file systems without mmap).
-bool map_file(const char* path, int fd, const struct stat& st,
-              ReadResult* result) {
+bool map_file(int fd, const struct stat& st, ReadResult* result) {
   const auto size = static_cast<size_t>(st.st_size);
   void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (data == MAP_FAILED) return false;
   madvise(data, size, MADV_SEQUENTIAL);
-  result->file = FileBytes::mapped(path, static_cast<char*>(data), size);
+  result->file = FileBytes::mapped(static_cast<char*>(data), size);
   return true;
 }
 
@@ -209,7 +195,7 @@ ReadResult read_file(const char* path, ReadUntil until, FileAccess access) {
     return result;
   }
   if (access == FileAccess::kMap && mappable(opened.st) &&
-      map_file(path, fd.get(), opened.st, &result)) {
+      map_file(fd.get(), opened.st, &result)) {
     return result;
   }
   return read_all(fd.get(), opened.st, until);
@@ -236,7 +222,7 @@ OpenedFile open_file(const char* path, FileAccess access) {
   const FileDescriptor fd(opened.fd);
   ReadResult read;
   if (access != FileAccess::kMap || !mappable(opened.st) ||
-      !map_file(path, fd.get(), opened.st, &read)) {
+      !map_file(fd.get(), opened.st, &read)) {
     read = read_all(fd.get(), opened.st, ReadUntil::kEnd);
   }
   file.status = read.status;

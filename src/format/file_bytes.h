@@ -9,8 +9,9 @@
 //
 // A mapped file that shrinks while it is read makes reading it raise
 // SIGBUS; what then happens is the program's to decide (stblc ends with a
-// message naming the file, which mapped_file() gives). A library, which
-// must not crash its host nor handle its signals, reads instead.
+// message naming the file, which its driver records while it reads a
+// mapped input). A library, which must not crash its host nor handle its
+// signals, reads instead. Nothing here keeps process-wide state.
 
 #ifndef STBLC_FORMAT_FILE_BYTES_H_
 #define STBLC_FORMAT_FILE_BYTES_H_
@@ -32,14 +33,17 @@ enum class ReadStatus {
 class FileBytes {
  public:
   FileBytes() = default;
-  // Takes over a mapping of the file at path, or a buffer of read bytes.
-  static FileBytes mapped(std::string path, const char* data, size_t size);
+  // Takes over a mapping of a file, or a buffer of read bytes.
+  static FileBytes mapped(const char* data, size_t size);
   static FileBytes buffered(std::unique_ptr<char[]> buffer, size_t size);
   ~FileBytes();
   FileBytes(FileBytes&& other) noexcept;
   FileBytes& operator=(FileBytes&& other) noexcept;
 
   std::string_view bytes() const { return {data_, size_}; }
+  // Whether the bytes are a mapping, which raises SIGBUS where the file
+  // has shrunk since.
+  bool is_mapped() const { return data_ && !buffer_; }
 
   // Tells that the bytes before offset will not be needed again soon: a
   // mapped file gives their pages back, which keeps the memory of a run to
@@ -53,7 +57,6 @@ class FileBytes {
   size_t size_ = 0;
   std::unique_ptr<char[]> buffer_;  // when read, not mapped
   size_t released_ = 0;             // mapped bytes given back so far
-  std::string path_;                // of a mapped file, for the fault message
 };
 
 struct ReadResult {
@@ -115,10 +118,6 @@ struct OpenedFile {
   std::unique_ptr<StreamFile> stream;  // or, when not null, the stream
 };
 OpenedFile open_file(const char* path, FileAccess access);
-
-// The path of the file that is mapped now, or null; of the last one mapped
-// if several are. Async-signal-safe.
-const char* mapped_file();
 
 }  // namespace stblc
 

@@ -76,15 +76,25 @@ Plain find_plain_pair(std::string_view source, size_t cursor, PairTags* tags,
   return tags->text_end != kNone ? Plain::kPair : Plain::kOther;
 }
 
-// The pair rule tag by tag, each searched for from where the rule says.
-// Only a malformed pair comes here, so each scan takes this path once.
-PairSearch find_pair_by_tags(std::string_view source, size_t cursor,
+}  // namespace
+
+size_t end_of(std::string_view source) {
+  size_t end = source.size();
+  if (source.ends_with('\n')) --end;
+  if (source.substr(0, end).ends_with('\r')) --end;
+  return end;
+}
+
+// find_pair() comes here only for a malformed pair, so each scan takes
+// this path once.
+PairSearch find_pair_by_rule(std::string_view source, size_t cursor,
                              PairTags* tags, PairError* error) {
   auto fail = [error](ScanErrorKind kind, std::string_view key, size_t offset,
                       size_t opened = kNone) {
     *error = PairError{kind, key, offset, opened};
     return PairSearch::kError;
   };
+  tags->stray_key = kNone;
   tags->key_tag = source.find(kKeyOpen, cursor);
   if (tags->key_tag == kNone) return PairSearch::kEnd;
   const size_t key_start = tags->key_tag + kKeyOpen.size();
@@ -112,6 +122,10 @@ PairSearch find_pair_by_tags(std::string_view source, size_t cursor,
   if (tags->str_tag == kNone) {
     return fail(ScanErrorKind::kKeyWithoutEntry, key, tags->key_tag);
   }
+  if (const size_t stray = source.find(kKeyOpen, tags->key_end);
+      stray < tags->str_tag) {
+    tags->stray_key = stray;
+  }
   const size_t text_start = tags->str_tag + kStrOpen.size();
   tags->text_end = source.find(kStrClose, text_start);
   if (tags->text_end == kNone) {
@@ -126,15 +140,6 @@ PairSearch find_pair_by_tags(std::string_view source, size_t cursor,
   return PairSearch::kPair;
 }
 
-}  // namespace
-
-size_t end_of(std::string_view source) {
-  size_t end = source.size();
-  if (source.ends_with('\n')) --end;
-  if (source.substr(0, end).ends_with('\r')) --end;
-  return end;
-}
-
 PairSearch find_pair(std::string_view source, size_t cursor, PairTags* tags,
                      PairError* error, NearTags* near) {
   switch (find_plain_pair(source, cursor, tags, near)) {
@@ -145,7 +150,7 @@ PairSearch find_pair(std::string_view source, size_t cursor, PairTags* tags,
     case Plain::kOther:
       break;
   }
-  return find_pair_by_tags(source, cursor, tags, error);
+  return find_pair_by_rule(source, cursor, tags, error);
 }
 
 size_t near_tag_length(std::string_view source, size_t at) {

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "line_tracker.h"
-#include "scan_source.h"
 
 namespace stblc {
 
@@ -31,6 +30,28 @@ struct PairTags {
   // npos when there is none.
   size_t stray_key;
 };
+
+enum class ScanErrorKind {
+  // Malformed pairs, in the order the pair rule checks for them.
+  kUnterminatedKey,     // a <KEY> without any later </KEY>
+  kBleedingKey,         // another <KEY> before the key's </KEY>
+  kEmptyKey,            // nothing between <KEY> and </KEY>
+  kKeyWithoutEntry,     // no <STR> after the key's </KEY>
+  kUnterminatedString,  // a <STR> without any later </STR>
+  kBleedingString,      // another <STR> before the text's </STR>
+  // Well-formed, but beyond what an STBL file can hold: the scanner's.
+  kTextTooLong,
+  kTooManyEntries,
+  // Not valid in the table's encoding: the scanner's.
+  kInvalidUtf8,
+};
+
+// True for the six malformed-pair errors, false for the table's limits.
+inline bool is_syntax_error(ScanErrorKind kind) {
+  return kind != ScanErrorKind::kTextTooLong &&
+         kind != ScanErrorKind::kTooManyEntries &&
+         kind != ScanErrorKind::kInvalidUtf8;
+}
 
 // A malformed pair: the scanner's error without its location text.
 struct PairError {
@@ -59,9 +80,16 @@ enum class PairSearch { kPair, kEnd, kError };
 // kEnd when no <KEY> follows, kError when that pair is malformed. With
 // near, the near tags in the bytes outside pairs that the search passes
 // (before the <KEY>, between </KEY> and <STR>, or to the end) are counted
-// into it; on kError the count is incomplete.
+// into it, and tags->stray_key is found; on kError the count is incomplete.
 PairSearch find_pair(std::string_view source, size_t cursor, PairTags* tags,
                      PairError* error, NearTags* near = nullptr);
+
+// The pair rule stated plainly: each tag searched for afresh from where the
+// rule says, nothing remembered. find_pair() gives the same result and
+// tags, in one walk over the '<' bytes instead of one search per tag; the
+// tests and the benchmark hold it to this. Counts no near tags.
+PairSearch find_pair_by_rule(std::string_view source, size_t cursor,
+                             PairTags* tags, PairError* error);
 
 // A well-formed pair. Its text may be empty: what that means is the
 // scanner's to decide.

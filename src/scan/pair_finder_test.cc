@@ -8,53 +8,9 @@
 namespace stblc {
 namespace {
 
-constexpr size_t kNone = std::string_view::npos;
-
-// The pair rule stated plainly: every tag searched for afresh from where
-// the rule says, nothing remembered.
-PairSearch plain_rule(std::string_view s, size_t cursor, PairTags* tags,
-                      PairError* error) {
-  auto fail = [&](ScanErrorKind kind, std::string_view key, size_t offset,
-                  size_t opened = kNone) {
-    *error = PairError{kind, key, offset, opened};
-    return PairSearch::kError;
-  };
-  tags->key_tag = s.find(kKeyOpen, cursor);
-  if (tags->key_tag == kNone) return PairSearch::kEnd;
-  const size_t key_start = tags->key_tag + kKeyOpen.size();
-  tags->key_end = s.find(kKeyClose, key_start);
-  if (tags->key_end == kNone) {
-    return fail(ScanErrorKind::kUnterminatedKey, {}, end_of(s), tags->key_tag);
-  }
-  const size_t next_key = s.find(kKeyOpen, key_start);
-  if (next_key < tags->key_end) {
-    return fail(ScanErrorKind::kBleedingKey,
-                s.substr(key_start, next_key - key_start), next_key,
-                tags->key_tag);
-  }
-  if (tags->key_end == key_start) {
-    return fail(ScanErrorKind::kEmptyKey, {}, tags->key_tag);
-  }
-  const std::string_view key = s.substr(key_start, tags->key_end - key_start);
-  tags->str_tag = s.find(kStrOpen, tags->key_end + kKeyClose.size());
-  if (tags->str_tag == kNone) {
-    return fail(ScanErrorKind::kKeyWithoutEntry, key, tags->key_tag);
-  }
-  const size_t text_start = tags->str_tag + kStrOpen.size();
-  tags->text_end = s.find(kStrClose, text_start);
-  if (tags->text_end == kNone) {
-    return fail(ScanErrorKind::kUnterminatedString, key, end_of(s),
-                tags->str_tag);
-  }
-  const size_t next_str = s.find(kStrOpen, text_start);
-  if (next_str < tags->text_end) {
-    return fail(ScanErrorKind::kBleedingString, key, next_str, tags->str_tag);
-  }
-  return PairSearch::kPair;
-}
-
 // Random sources built from tags, pieces of tags and plain bytes, walked
-// pair by pair as the scanner walks them, by find_pair and by the rule.
+// pair by pair as the scanner walks them, by find_pair and by the rule
+// stated plainly.
 TEST(FindPair, AgreesWithThePlainRule) {
   const std::string_view pieces[] = {
       "<KEY>", "</KEY>", "<STR>", "</STR>", "<KEY>a</KEY><STR>b</STR>",
@@ -73,8 +29,10 @@ TEST(FindPair, AgreesWithThePlainRule) {
       PairTags want{};
       PairError got_error{};
       PairError want_error{};
-      const auto found = find_pair(source, cursor, &got, &got_error);
-      const auto expected = plain_rule(source, cursor, &want, &want_error);
+      NearTags near;  // asked for, as the scanner does: it finds stray keys
+      const auto found = find_pair(source, cursor, &got, &got_error, &near);
+      const auto expected =
+          find_pair_by_rule(source, cursor, &want, &want_error);
       ASSERT_EQ(found, expected) << "from " << cursor;
       if (found == PairSearch::kEnd) break;
       if (found == PairSearch::kError) {
@@ -87,6 +45,7 @@ TEST(FindPair, AgreesWithThePlainRule) {
       EXPECT_EQ(got.key_tag, want.key_tag);
       EXPECT_EQ(got.key_end, want.key_end);
       EXPECT_EQ(got.str_tag, want.str_tag);
+      EXPECT_EQ(got.stray_key, want.stray_key);
       ASSERT_EQ(got.text_end, want.text_end);
       cursor = got.text_end + kStrClose.size();
     }

@@ -1,9 +1,7 @@
 #include "scan_source.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "diagnostic.h"
 #include "hashed_adder.h"
 #include "hex.h"
 #include "pair_stream.h"
@@ -31,59 +29,6 @@ struct FirstOf {
     count += n;
   }
 };
-
-}  // namespace
-
-bool is_syntax_error(ScanErrorKind kind) {
-  return kind != ScanErrorKind::kTextTooLong &&
-         kind != ScanErrorKind::kTooManyEntries &&
-         kind != ScanErrorKind::kInvalidUtf8;
-}
-
-std::string scan_error_message(const ScanError& error, KeyForm form) {
-  const std::string key =
-      form == KeyForm::kShown ? quoted_key(error.key) : "'" + error.key + "'";
-  switch (error.kind) {
-    case ScanErrorKind::kUnterminatedKey:
-      return "Unterminated key found!\n";
-    case ScanErrorKind::kBleedingKey:
-      return "Bleeding key " + key + " found!\n";
-    case ScanErrorKind::kEmptyKey:
-      return "Empty key found!\n";
-    case ScanErrorKind::kKeyWithoutEntry:
-      return "Key " + key + " has no entry!\n";
-    case ScanErrorKind::kUnterminatedString:
-      return "Unterminated string after key " + key + "!\n";
-    case ScanErrorKind::kBleedingString:
-      return "Bleeding string in key " + key + "!\n";
-    case ScanErrorKind::kTextTooLong:
-      return "Text of key " + key + " is longer than 4294967295 bytes!\n";
-    case ScanErrorKind::kTooManyEntries:
-      return "Too many entries: no room for key " + key +
-             " (at most 4294967295)!\n";
-    case ScanErrorKind::kInvalidUtf8:
-      return "invalid UTF-8 in the text of key " + key + " (bytes " +
-             error.bytes + ")\n";
-  }
-  return "Unknown scan error!\n";
-}
-
-namespace {
-
-ScanError located(LineTracker& lines, ScanErrorKind kind, std::string_view key,
-                  size_t offset, size_t opened = std::string_view::npos) {
-  ScanError error{kind, std::string(key), offset, lines.snippet(offset), {},
-                  {}};
-  if (opened != std::string_view::npos) error.opened = lines.snippet(opened);
-  return error;
-}
-
-// The source up to its first zero byte, and whether bytes follow that.
-std::string_view before_first_zero(std::string_view source, bool* cut) {
-  const size_t zero = source.find('\0');
-  *cut = zero != std::string_view::npos && zero + 1 < source.size();
-  return source.substr(0, zero);
-}
 
 // One scan's state: the table it adds to, the count, what it has to say.
 class Scanner {
@@ -230,7 +175,7 @@ void Scanner::finish(const NearTags& near_tags, bool cut_at_zero) {
 
 void Scanner::fail(ScanErrorKind kind, std::string_view key, size_t offset,
                    size_t opened) {
-  result_.error = located(lines_, kind, key, offset, opened);
+  result_.error = located_error(lines_, kind, key, offset, opened);
 }
 
 void Scanner::warn(ScanWarning::Kind kind, std::string_view key, size_t at,
@@ -287,67 +232,12 @@ SourceScan scan_source(StringTable& table, const char* path,
     FileBytes& file = read.file;
     context.release = [&file](size_t offset) { file.release_before(offset); };
     scan.size = file.bytes().size();
+    const bool told = file.is_mapped() && context.while_mapped;
+    if (told) context.while_mapped(path);
     scan.result = scan_buffer(file.bytes(), table, context);
+    if (told) context.while_mapped(nullptr);
   }
   return scan;
-}
-
-SourceScan scan_keys(const char* path,
-                     const std::function<void(std::string_view key,
-                                              uint64_t key_hash)>& on_key) {
-  return scan_pairs(
-      path, [&on_key](const Pair& pair, uint64_t key_hash, std::string_view) {
-        on_key(pair.key, key_hash);
-      });
-}
-
-SourceScan scan_pairs(
-    const char* path,
-    const std::function<void(const Pair& pair, uint64_t key_hash,
-                             std::string_view source)>& on_pair) {
-  SourceScan scan;
-  ReadResult read = read_file(path, ReadUntil::kFirstZero);
-  scan.read_status = read.status;
-  scan.read_error = read.error_number;
-  if (read.status != ReadStatus::kRead) return scan;
-  scan.size = read.file.bytes().size();
-  bool cut;
-  const std::string_view text = before_first_zero(read.file.bytes(), &cut);
-  PairFinder finder(text);
-  Pair pair;
-  PairError error;
-  for (;;) {
-    switch (finder.next_pair(&pair, &error)) {
-      case PairSearch::kPair:
-        ++scan.result.pairs;
-        on_pair(pair, hash_key(pair.key), text);
-        continue;
-      case PairSearch::kError: {
-        LineTracker lines(text);
-        scan.result.error =
-            located(lines, error.kind, error.key, error.offset, error.opened);
-        return scan;
-      }
-      case PairSearch::kEnd:
-        return scan;
-    }
-  }
-}
-
-std::string scan_problem(std::string_view program, const char* path,
-                         const SourceScan& scan) {
-  if (scan.read_status != ReadStatus::kRead) {
-    const char* what = scan.read_status == ReadStatus::kCannotOpen
-                           ? "cannot open: "
-                           : "cannot read: ";
-    return file_message(program, path, Severity::kError, false, 0,
-                        what + std::string(std::strerror(scan.read_error)));
-  }
-  if (!scan.result.error) return "";
-  const ScanError& error = *scan.result.error;
-  std::string message = scan_error_message(error, KeyForm::kShown);
-  message.pop_back();  // its line break: the diagnostic ends the line
-  return format_diagnostic(path, error.where, Severity::kError, message, false);
 }
 
 }  // namespace stblc

@@ -6,7 +6,8 @@
 //
 // Nothing here prints or exits: the first malformed pair, a text or entry
 // the table cannot hold, and a file that cannot be read all come back as
-// values for the caller to report. What looks like a mistake in a source
+// values for the caller to report (scan_messages.h and warning_messages.h
+// word them). What looks like a mistake in a source
 // that is not an error (a text that replaces another by mistake, a tag
 // written almost right, ...) is handed to a warning callback.
 
@@ -16,59 +17,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "file_bytes.h"
 #include "line_tracker.h"
+#include "source_pairs.h"
 #include "string_table.h"
 
 namespace stblc {
-
-enum class ScanErrorKind {
-  // Malformed sources, in the order the scanner checks for them.
-  kUnterminatedKey,     // a <KEY> without any later </KEY>
-  kBleedingKey,         // another <KEY> before the key's </KEY>
-  kEmptyKey,            // nothing between <KEY> and </KEY>
-  kKeyWithoutEntry,     // no <STR> after the key's </KEY>
-  kUnterminatedString,  // a <STR> without any later </STR>
-  kBleedingString,      // another <STR> before the text's </STR>
-  // Well-formed, but beyond what an STBL file can hold.
-  kTextTooLong,
-  kTooManyEntries,
-  // Not valid in the table's encoding.
-  kInvalidUtf8,
-};
-
-struct ScanError {
-  ScanErrorKind kind;
-  // The key; for kBleedingKey the bytes between the two <KEY> tags; empty
-  // where the message names no key.
-  std::string key;
-  // Offset in the source the error points at: the key's <KEY>, the second
-  // <KEY> or <STR> of a bleeding key or text, or the end of the scanned
-  // bytes for an unterminated key or text.
-  size_t offset;
-  SourceSnippet where;  // line and column of offset, and its line
-  // For kInvalidUtf8: the bytes that show it, in hexadecimal ("C3 28").
-  std::string bytes;
-  // For unterminated and bleeding keys and texts: the <KEY> or <STR> that
-  // was left open.
-  std::optional<SourceSnippet> opened;
-};
-
-// True for the six malformed-source errors, false for the table's limits.
-bool is_syntax_error(ScanErrorKind kind);
-
-// How a message quotes the key: kPlain as its bytes, as stblc's line on
-// standard output always has; kShown as quoted_key() does, for standard
-// error and terminals.
-enum class KeyForm { kPlain, kShown };
-
-// The error's message, ending with a line break.
-std::string scan_error_message(const ScanError& error,
-                               KeyForm form = KeyForm::kPlain);
 
 struct ScanWarning {
   enum class Kind {
@@ -125,12 +80,11 @@ struct ScanContext {
   // Told now and then of an offset before which the scan will not read
   // again (unless to show a diagnostic), so that memory can be released.
   std::function<void(size_t)> release;
-};
-
-struct ScanResult {
-  uint64_t count = 0;  // pairs added, including those that replaced a text
-  uint64_t pairs = 0;  // pairs found, those with empty texts too
-  std::optional<ScanError> error;
+  // Told by scan_source() of the source's path while the bytes it reads
+  // are a mapping of the file, which raises SIGBUS if the file shrinks
+  // meanwhile, and of null once they no longer are: a program that
+  // handles the signal names the file.
+  std::function<void(const char*)> while_mapped;
 };
 
 // Scans source bytes into the table. Pairs before a malformed one stay
@@ -138,40 +92,9 @@ struct ScanResult {
 ScanResult scan_buffer(std::string_view source, StringTable& table,
                        const ScanContext& context = {});
 
-struct SourceScan {
-  ReadStatus read_status = ReadStatus::kRead;
-  int read_error = 0;  // errno, when read_status is not kRead
-  ScanResult result;   // meaningful when read_status is kRead
-  size_t size = 0;     // bytes read, up to the first zero byte's chunk
-};
-
 // Reads the file at path whole, then scans it into the table.
 SourceScan scan_source(StringTable& table, const char* path,
                        ScanContext context = {});
-
-// Reads the file at path and tells on_key of every pair's key and its key
-// hash, in source order, adding nothing anywhere: for tools that label
-// hashes with keys. Stops at the first malformed pair, as a scan does; the
-// result counts the pairs.
-SourceScan scan_keys(
-    const char* path,
-    const std::function<void(std::string_view key, uint64_t key_hash)>& on_key);
-
-// Why a source scanned by scan_keys() or scan_pairs() cannot be used, as
-// the tools print it: "PROGRAM: PATH: error: cannot open: REASON" (or
-// "cannot read"), as they name a table they cannot read, or its first
-// malformed pair located, with the echoed line and caret; empty when it
-// was scanned whole.
-std::string scan_problem(std::string_view program, const char* path,
-                         const SourceScan& scan);
-
-struct Pair;  // pair_finder.h
-// The same with each whole pair, and the source's bytes it lies in (up to
-// the first zero byte), which live only during the call.
-SourceScan scan_pairs(
-    const char* path,
-    const std::function<void(const Pair& pair, uint64_t key_hash,
-                             std::string_view source)>& on_pair);
 
 }  // namespace stblc
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hash_key.h"
+#include "scan_messages.h"
 #include "temp_dir_test.h"
 
 namespace stblc {

@@ -1427,6 +1427,53 @@ def run_signal_case(stblc, signum):
         return "; ".join(problems) or None
 
 
+# A mapped input that shrinks while it is read: strace holds the run back
+# in the madvise() that follows the input's mmap(), the test truncates the
+# file then, and the scan's first read of it raises SIGBUS, which stblc
+# reports naming the input.
+def run_shrinking_input_case(stblc):
+    with tempfile.TemporaryDirectory(prefix="stblc-e2e-") as d:
+        path = os.path.join(d, "shrinking.txt")
+        with open(path, "wb") as f:
+            f.write(b"<KEY>k</KEY><STR>t</STR>\n" * 4096)
+        with open(os.path.join(d, "out.stbl"), "wb") as f:
+            f.write(b"old output")
+        tracer = subprocess.Popen(
+            ["strace", "-f", "-qq", "-o", "/dev/null",
+             "-e", "trace=madvise", "-e", "inject=madvise:delay_exit=300000",
+             stblc, "shrinking.txt", "-o", "out.stbl"],
+            cwd=d, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.time() + 30
+        mapped = False
+        while not mapped and time.time() < deadline:
+            try:
+                with open("/proc/%d/task/%d/children"
+                          % (tracer.pid, tracer.pid)) as f:
+                    child = int(f.read().split()[0])
+                with open("/proc/%d/maps" % child) as f:
+                    mapped = path in f.read()
+            except (OSError, IndexError):
+                pass
+            if not mapped:
+                time.sleep(0.005)
+        if not mapped:
+            tracer.kill()
+            return "the input was never seen mapped"
+        os.truncate(path, 0)
+        out, err = tracer.communicate(timeout=30)
+        want = (b"Couldn't read 'shrinking.txt': the file shrank while it was "
+                b"being read\n")
+        problems = []
+        if tracer.returncode != 1:
+            problems.append("exit status %d, expected 1" % tracer.returncode)
+        if out != b"" or err != want:
+            problems.append("stdout %r, stderr %r" % (out, err))
+        with open(os.path.join(d, "out.stbl"), "rb") as f:
+            if f.read() != b"old output":
+                problems.append("old output changed")
+        return "; ".join(problems) or None
+
+
 # Runs a program with standard error on a new terminal, and standard output
 # too if asked (else a pipe); returns the process and what the terminal got.
 def run_on_terminal(argv, cwd, env, stdout_too=False):
@@ -1567,6 +1614,8 @@ def main():
                        signal.SIGPIPE):
             runs.append(("%s while the output is written" % signum.name,
                          lambda s=signum: run_signal_case(stblc, s)))
+        runs.append(("a mapped input that shrinks while it is read",
+                     lambda: run_shrinking_input_case(stblc)))
     else:
         print("SKIP signal cases: strace is not installed")
 
