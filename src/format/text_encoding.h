@@ -7,7 +7,8 @@
 //   utf-8         decoded; code points above U+FFFF become surrogate pairs.
 //                 Invalid UTF-8 is found, never replaced.
 //
-// Pure functions; nothing here fails but as said.
+// Pure functions; nothing here fails but as said. The UTF-8 functions use
+// the best implementation the processor runs (utf8_implementation.h).
 
 #ifndef STBLC_FORMAT_TEXT_ENCODING_H_
 #define STBLC_FORMAT_TEXT_ENCODING_H_

@@ -315,6 +315,10 @@ __attribute__((target("ssse3"))) inline __m128i last_bytes(const uint8_t* s,
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlide + 16 - rest)));
 }
 
+// Decodes the front of text, valid UTF-8, while at least sixteen bytes of
+// it and sixteen units of room are left, and its end when short enough:
+// whole code points only. Returns the bytes used and sets *units to the
+// units written; the plain code goes on from there.
 __attribute__((target("ssse3"))) size_t decode_ssse3(std::string_view text,
                                                      uint8_t* out, size_t room,
                                                      size_t* units) {

@@ -19,8 +19,8 @@
 // it; elsewhere the plain code does all (utf8_plain.h).
 //
 // Measured: validation and count 1.4 GB/s against 0.37 plain
-// (BM_Utf8Count); utf-8 took 1.08 to 1.18 times as long as bytes at a
-// million entries, from 1.41 to 1.45. Decoding is bound by each step
+// (BM_Utf8Count, BM_Utf8CountPlain); utf-8 took 1.08 to 1.18 times as long as
+// bytes at a million entries, from 1.41 to 1.45. Decoding is bound by each step
 // waiting for the one before; a step for six code points of one or two
 // bytes measured no faster.
 
