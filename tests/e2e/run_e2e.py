@@ -1178,21 +1178,21 @@ case("stblcheck puts the caret after wide characters under its column",
 
 
 # JSON output holds every text escaped so that a JSON parser reads it back:
-# \, ", control characters (U+007F too) and non-ASCII kept as UTF-8. The
-# expected bytes are parsed here, so that stdout, compared byte for byte,
-# is what a parser reads as the text.
-JSON_TEXT = ('back\\slash "q" tab\t nl\n cr\r \x01\x1f\x7f '
+# \, ", control characters (U+007F and C1 too), other non-ASCII as UTF-8.
+# The expected bytes are parsed here, so that stdout, compared byte for
+# byte, is what a parser reads as the text.
+JSON_TEXT = ('back\\slash "q" tab\t nl\n cr\r \x01\x1f\x7f\x85 '
              'é €😀\u2028').encode()
 JSON_ESCAPED = ('"back\\\\slash \\"q\\" tab\\t nl\\n cr\\r '
-                '\\u0001\\u001F\\u007F é €😀\u2028"').encode()
+                '\\u0001\\u001F\\u007F\\u0085 é €😀\u2028"').encode()
 assert json.loads(JSON_ESCAPED) == JSON_TEXT.decode()
 JSON_FILES = {"j.stbl": stbl([(b"odd", JSON_TEXT), (b"plain", b"x")],
                              "utf-8"),
               "en.stbl": stbl([(b"odd", b"%d " + JSON_TEXT)], "utf-8"),
               "de.stbl": stbl([(b"odd", b"%s " + JSON_TEXT)], "utf-8")}
-JSON_DUMP = (b'{\n  "version": 2,\n  "entry_count": 2,\n  "file_size": 119,\n'
+JSON_DUMP = (b'{\n  "version": 2,\n  "entry_count": 2,\n  "file_size": 121,\n'
              b'  "entries": [\n    {"key_hash": "' + h(b"odd") +
-             b'", "length": 38, "text": ' + JSON_ESCAPED + b'},\n'
+             b'", "length": 39, "text": ' + JSON_ESCAPED + b'},\n'
              b'    {"key_hash": "' + h(b"plain") +
              b'", "length": 1, "text": "x"}\n  ]\n}\n')
 JSON_LOOKUP = b'{\n  "odd": ' + JSON_ESCAPED + b',\n  "none": null\n}\n'
