@@ -68,21 +68,66 @@ void BM_PairFinder(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PairFinder)->Arg(10000)->Arg(100000);
+// TODO(plain rule): a BM_PairFinder variant that finds every pair with the
+// tag-by-tag rule alone, once pair_finder.h declares it.
 
-// Each of hashes inserted into an index, then each looked up.
-void insert_and_find(benchmark::State& state,
-                     const std::vector<uint64_t>& hashes) {
-  const auto hash_at = [&](uint32_t position) { return hashes[position]; };
+// The pairs of a source found and their keys hashed in batches of 4,096, as
+// PairStream::fill() does: with kSeparate the keys are hashed in a loop of
+// their own after the batch is found, else each right after its pair.
+template <bool kSeparate>
+void BM_FindAndHash(benchmark::State& state) {
+  const std::string text = source(static_cast<size_t>(state.range(0)));
+  std::vector<Pair> pairs(4096);
+  std::vector<KeyHashes> hashes(4096);
   for (auto _ : state) {
-    HashIndex<> index;
-    for (size_t i = 0; i < hashes.size(); ++i) {
-      index.insert(hashes[i], static_cast<uint32_t>(i), i + 1, hash_at);
-    }
-    for (const uint64_t hash : hashes) {
-      benchmark::DoNotOptimize(index.find(hash, hash_at));
+    PairFinder finder(text);
+    PairError error;
+    bool more = true;
+    while (more) {
+      size_t n = 0;
+      while (n < pairs.size()) {
+        if (finder.next_pair(&pairs[n], &error) != PairSearch::kPair) {
+          more = false;
+          break;
+        }
+        if (!kSeparate) hashes[n] = hash_key_twice(pairs[n].key);
+        ++n;
+      }
+      if (kSeparate) {
+        for (size_t i = 0; i < n; ++i) hashes[i] = hash_key_twice(pairs[i].key);
+      }
+      benchmark::DoNotOptimize(hashes.data());
     }
   }
-  state.SetItemsProcessed(state.iterations() * hashes.size());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK_TEMPLATE(BM_FindAndHash, true)
+    ->Name("BM_FindAndHashSeparate")
+    ->Arg(100000);
+BENCHMARK_TEMPLATE(BM_FindAndHash, false)
+    ->Name("BM_FindAndHashFused")
+    ->Arg(100000);
+
+// The hashes at positions 0 to n - 1 (hash_at(position)) inserted into an
+// index, then each looked up. kTagged false: an index whose slots hold no
+// tag, so that every probe compares the caller's hashes.
+template <bool kTagged = true, typename HashAt>
+void insert_and_find(benchmark::State& state, size_t n, const HashAt& hash_at) {
+  for (auto _ : state) {
+    HashIndex<std::allocator<uint64_t>, kTagged> index;
+    for (size_t i = 0; i < n; ++i) {
+      index.insert(hash_at(i), static_cast<uint32_t>(i), i + 1, hash_at);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      benchmark::DoNotOptimize(index.find(hash_at(i), hash_at));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+void insert_and_find(benchmark::State& state,
+                     const std::vector<uint64_t>& hashes) {
+  insert_and_find(state, hashes.size(),
+                  [&](uint32_t position) { return hashes[position]; });
 }
 
 // state.range(0) keys' hashes.
@@ -94,6 +139,33 @@ void BM_HashIndex(benchmark::State& state) {
   insert_and_find(state, hashes);
 }
 BENCHMARK(BM_HashIndex)->Arg(10000)->Arg(160000)->Arg(1000000);
+
+// As stblc's table uses the index: each hash read from an entry as large as
+// a StringEntry, so that a comparison costs what it costs there. With tags
+// (BM_HashIndexEntries) and without, every probe comparing the entries'
+// hashes (BM_HashIndexFull).
+template <bool kTagged>
+void BM_HashIndexEntries(benchmark::State& state) {
+  struct Entry {
+    uint64_t hash;
+    unsigned char rest[32];
+  };
+  std::vector<Entry> entries;
+  for (const std::string& key : keys(static_cast<size_t>(state.range(0)))) {
+    entries.push_back(Entry{hash_key(key), {}});
+  }
+  insert_and_find<kTagged>(state, entries.size(), [&](uint32_t position) {
+    return entries[position].hash;
+  });
+}
+BENCHMARK_TEMPLATE(BM_HashIndexEntries, true)
+    ->Name("BM_HashIndexEntries")
+    ->Arg(10000)
+    ->Arg(1000000);
+BENCHMARK_TEMPLATE(BM_HashIndexEntries, false)
+    ->Name("BM_HashIndexFull")
+    ->Arg(10000)
+    ->Arg(1000000);
 
 // As BM_HashIndex at 160,000 hashes, crafted so that a fixed Fibonacci mix
 // (the index's before it took a seed) sends them all to one home slot.

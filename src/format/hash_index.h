@@ -48,13 +48,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "prefetch.h"
 
 namespace stblc {
 
-template <typename Allocator = std::allocator<uint64_t>>
+// kTagged false leaves the tag out of the slots, so that every probe
+// compares the caller's hashes: only for the benchmark that measures what
+// the tags buy.
+template <typename Allocator = std::allocator<uint64_t>, bool kTagged = true>
 class HashIndex {
  public:
   static constexpr uint32_t kAbsent = 0xFFFFFFFFu;
@@ -76,7 +80,11 @@ class HashIndex {
     if (count * 2 > slots_.size()) grow(count, hash_at);
     Slot& slot = slots_[slot_for(key_hash, hash_at)];
     assert(slot.position_plus_one == 0);  // key_hash was not there yet
-    slot = Slot{tag_of(mixed(key_hash)), position + 1};
+    if constexpr (kTagged) {
+      slot = Slot{tag_of(mixed(key_hash)), position + 1};
+    } else {
+      slot = Slot{position + 1};
+    }
   }
 
   // The position that key_hash probably has, judged by the slots alone
@@ -106,10 +114,14 @@ class HashIndex {
   }
 
  private:
-  struct Slot {
+  struct TaggedSlot {
     uint32_t tag;                // top half of the mixed hash
     uint32_t position_plus_one;  // 0: free
   };
+  struct UntaggedSlot {
+    uint32_t position_plus_one;  // 0: free
+  };
+  using Slot = std::conditional_t<kTagged, TaggedSlot, UntaggedSlot>;
   static constexpr size_t kMinSlots = 1024;
   // g++ and clang have it; -Wpedantic is told it is meant.
   __extension__ typedef unsigned __int128 Product;
@@ -143,6 +155,16 @@ class HashIndex {
     return static_cast<size_t>(mixed_hash >> shift_);
   }
 
+  // The home slot of a tagged slot's hash, when the tag holds all its bits.
+  size_t tag_home(const Slot& slot) const {
+    if constexpr (kTagged) {
+      return slot.tag >> (shift_ - 32);
+    } else {
+      assert(false);  // an untagged slot's home needs its hash
+      return 0;
+    }
+  }
+
   uint32_t position_in(size_t slot) const {
     const uint32_t stored = slots_[slot].position_plus_one;
     return stored ? stored - 1 : kAbsent;
@@ -161,11 +183,14 @@ class HashIndex {
   size_t probe(uint64_t key_hash, const Matches& matches) const {
     const size_t mask = slots_.size() - 1;
     const uint64_t mix = mixed(key_hash);
-    const uint32_t tag = tag_of(mix);
+    [[maybe_unused]] const uint32_t tag = tag_of(mix);
     for (size_t i = home_slot(mix);; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.position_plus_one == 0) return i;
-      if (slot.tag == tag && matches(slot.position_plus_one - 1)) return i;
+      if constexpr (kTagged) {
+        if (slot.tag != tag) continue;
+      }
+      if (matches(slot.position_plus_one - 1)) return i;
     }
   }
 
@@ -181,17 +206,17 @@ class HashIndex {
     }
     size_t size = slots_.empty() ? kMinSlots : slots_.size();
     while (count * 2 > size) size *= 2;
-    std::vector<Slot, SlotAllocator> old(size, Slot{0, 0});
+    std::vector<Slot, SlotAllocator> old(size, Slot{});
     old.swap(slots_);  // slots_ is now the larger array, all free
     shift_ = 64 - std::countr_zero(size);
     const size_t mask = size - 1;
     // Up to 2^32 slots the tag holds every bit of the home slot. Taken in
     // slot order, the old slots then land in nearly ascending new slots.
-    const bool tag_decides = shift_ >= 32;
+    const bool tag_decides = kTagged && shift_ >= 32;
     for (const Slot& slot : old) {
       if (slot.position_plus_one == 0) continue;
       size_t i = tag_decides
-                     ? slot.tag >> (shift_ - 32)
+                     ? tag_home(slot)
                      : home_slot(mixed(hash_at(slot.position_plus_one - 1)));
       while (slots_[i].position_plus_one != 0) i = (i + 1) & mask;
       slots_[i] = slot;

@@ -10,7 +10,13 @@
 namespace stblc {
 namespace {
 
+// Built with STBLC_HUGE_PAGES=OFF (to measure what they buy), every
+// allocation goes to malloc and growing copies.
+#ifdef STBLC_NO_HUGE_PAGES
+constexpr size_t kHugePage = static_cast<size_t>(-1);
+#else
 constexpr size_t kHugePage = size_t{2} << 20;
+#endif
 
 void prefer_huge_pages(void* p, size_t bytes) {
 #ifdef MADV_HUGEPAGE
