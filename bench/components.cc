@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "hash_index.h"
-#include "hash_key.h"
-#include "pair_finder.h"
-#include "text_encoding.h"
-#include "utf8_implementation.h"
-#include "utf8_plain.h"
+#include "format/hash_index.h"
+#include "format/hash_key.h"
+#include "format/text_encoding.h"
+#include "format/utf8_implementation.h"
+#include "format/utf8_plain.h"
+#include "scan/pair_finder.h"
 
 namespace stblc {
 namespace {

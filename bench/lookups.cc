@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "hash_key.h"
-#include "little_endian.h"
-#include "stbl.h"
-#include "stbl_catalog.h"
-#include "stbl_reader.h"
-#include "string_table.h"
+#include "capi/stbl.h"
+#include "format/hash_key.h"
+#include "format/little_endian.h"
+#include "reader/stbl_catalog.h"
+#include "reader/stbl_reader.h"
+#include "table/string_table.h"
 
 namespace stblc {
 namespace {

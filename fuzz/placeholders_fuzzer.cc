@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "placeholders.h"
+#include "check/placeholders.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "stbl_reader.h"
+#include "reader/stbl_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stblc::StblReader reader;

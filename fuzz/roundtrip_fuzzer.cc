@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "both_ways.h"
-#include "scan_source.h"
-#include "stbl_reader.h"
-#include "string_table.h"
+#include "reader/stbl_reader.h"
+#include "scan/scan_source.h"
+#include "table/string_table.h"
 
 namespace {
 

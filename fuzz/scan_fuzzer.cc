@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "both_ways.h"
-#include "scan_messages.h"
-#include "scan_source.h"
-#include "string_table.h"
+#include "diagnostic/scan_messages.h"
+#include "scan/scan_source.h"
+#include "table/string_table.h"
 
 namespace {
 

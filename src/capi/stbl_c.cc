@@ -8,11 +8,11 @@
 #include <span>
 #include <string>
 
-#include "hash_key.h"
-#include "stbl.h"
-#include "stbl_catalog.h"
-#include "stbl_reader.h"
-#include "utf16_to_utf8.h"
+#include "capi/stbl.h"
+#include "format/hash_key.h"
+#include "reader/stbl_catalog.h"
+#include "reader/stbl_reader.h"
+#include "reader/utf16_to_utf8.h"
 
 struct stbl_table {
   stblc::StblReader reader;

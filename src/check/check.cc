@@ -1,4 +1,4 @@
-#include "check.h"
+#include "check/check.h"
 
 #include <unistd.h>
 
@@ -15,17 +15,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "check_options.h"
-#include "checked_output.h"
-#include "diagnostic.h"
-#include "hex.h"
-#include "opened_table.h"
-#include "pair_finder.h"
-#include "placeholders.h"
-#include "scan_messages.h"
-#include "stbl_reader.h"
-#include "text_encoding.h"
-#include "utf16_to_utf8.h"
+#include "check/check_options.h"
+#include "check/placeholders.h"
+#include "diagnostic/checked_output.h"
+#include "diagnostic/diagnostic.h"
+#include "diagnostic/opened_table.h"
+#include "diagnostic/scan_messages.h"
+#include "format/hex.h"
+#include "format/text_encoding.h"
+#include "reader/stbl_reader.h"
+#include "reader/utf16_to_utf8.h"
+#include "scan/pair_finder.h"
 
 namespace stblc {
 namespace {
@@ -136,7 +136,8 @@ std::string markup_difference(std::u16string_view base,
 
 class Checker {
  public:
-  Checker(const CheckOptions& options, const StblReader& base, const char* base_file)
+  Checker(const CheckOptions& options, const StblReader& base,
+          const char* base_file)
       : options_(options), base_(base), base_file_(base_file) {}
 
   void check(Report* report) {

@@ -1,8 +1,8 @@
-#include "check_options.h"
+#include "check/check_options.h"
 
 #include <string_view>
 
-#include "diagnostic.h"
+#include "diagnostic/diagnostic.h"
 
 namespace stblc {
 namespace {

@@ -1,4 +1,4 @@
-#include "check_options.h"
+#include "check/check_options.h"
 
 #include <gtest/gtest.h>
 

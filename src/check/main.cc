@@ -1,4 +1,4 @@
-#include "check.h"
+#include "check/check.h"
 
 int main(int argc, char** argv) {
   return static_cast<int>(stblc::run_check(argc, argv));

@@ -1,4 +1,4 @@
-#include "placeholders.h"
+#include "check/placeholders.h"
 
 #include <algorithm>
 #include <map>

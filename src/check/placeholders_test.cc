@@ -1,4 +1,4 @@
-#include "placeholders.h"
+#include "check/placeholders.h"
 
 #include <gtest/gtest.h>
 

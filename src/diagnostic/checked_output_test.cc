@@ -1,4 +1,4 @@
-#include "checked_output.h"
+#include "diagnostic/checked_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "diagnostic.h"
+#include "diagnostic/diagnostic.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "display_width.h"
-#include "hex.h"
+#include "diagnostic/display_width.h"
+#include "format/hex.h"
 
 namespace stblc {
 namespace {

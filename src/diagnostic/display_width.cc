@@ -1,4 +1,4 @@
-#include "display_width.h"
+#include "diagnostic/display_width.h"
 
 #include <algorithm>
 #include <cassert>

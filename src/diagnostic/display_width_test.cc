@@ -1,6 +1,6 @@
 // display_width() against ICU, code point by code point.
 
-#include "display_width.h"
+#include "diagnostic/display_width.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>

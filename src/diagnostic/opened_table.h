@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "diagnostic.h"
-#include "stbl_reader.h"
+#include "diagnostic/diagnostic.h"
+#include "reader/stbl_reader.h"
 
 namespace stblc {
 

@@ -1,8 +1,8 @@
-#include "scan_messages.h"
+#include "diagnostic/scan_messages.h"
 
 #include <cstring>
 
-#include "diagnostic.h"
+#include "diagnostic/diagnostic.h"
 
 namespace stblc {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "source_pairs.h"
+#include "scan/source_pairs.h"
 
 namespace stblc {
 

@@ -1,6 +1,6 @@
-#include "tool_arguments.h"
+#include "diagnostic/tool_arguments.h"
 
-#include "usage.h"
+#include "diagnostic/usage.h"
 
 namespace stblc {
 

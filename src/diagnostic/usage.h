@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "diagnostic.h"
+#include "diagnostic/diagnostic.h"
 
 namespace stblc {
 

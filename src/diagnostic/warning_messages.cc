@@ -1,9 +1,9 @@
-#include "warning_messages.h"
+#include "diagnostic/warning_messages.h"
 
 #include <cassert>
 #include <cstdint>
 
-#include "diagnostic.h"
+#include "diagnostic/diagnostic.h"
 
 namespace stblc {
 namespace {

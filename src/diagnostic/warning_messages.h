@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scan_source.h"
+#include "scan/scan_source.h"
 
 namespace stblc {
 

@@ -1,4 +1,4 @@
-#include "run.h"
+#include "driver/run.h"
 
 int main(int argc, char** argv) {
   return static_cast<int>(stblc::run(argc, argv));

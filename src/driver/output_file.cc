@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "driver/output_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -11,7 +11,7 @@
 #include <ctime>
 #include <utility>
 
-#include "process_handlers.h"
+#include "driver/process_handlers.h"
 
 namespace stblc {
 namespace {

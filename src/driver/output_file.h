@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <string>
 
-#include "byte_sink.h"
-#include "output_path.h"
+#include "driver/output_path.h"
+#include "format/byte_sink.h"
 
 namespace stblc {
 

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "driver/output_file.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "temp_dir_test.h"
+#include "support/temp_dir_test.h"
 
 namespace stblc {
 namespace {

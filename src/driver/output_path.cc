@@ -1,4 +1,4 @@
-#include "output_path.h"
+#include "driver/output_path.h"
 
 #include <linux/magic.h>
 #include <sys/vfs.h>

@@ -1,4 +1,4 @@
-#include "process_handlers.h"
+#include "driver/process_handlers.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "output_file.h"
-#include "run.h"
+#include "driver/output_file.h"
+#include "driver/run.h"
 
 namespace stblc {
 namespace {

@@ -1,4 +1,4 @@
-#include "run.h"
+#include "driver/run.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "command_line.h"
-#include "diagnostic.h"
-#include "output_file.h"
-#include "process_handlers.h"
-#include "same_file.h"
-#include "scan_messages.h"
-#include "scan_source.h"
-#include "string_table.h"
-#include "warning_messages.h"
+#include "diagnostic/diagnostic.h"
+#include "diagnostic/scan_messages.h"
+#include "diagnostic/warning_messages.h"
+#include "driver/command_line.h"
+#include "driver/output_file.h"
+#include "driver/process_handlers.h"
+#include "driver/same_file.h"
+#include "scan/scan_source.h"
+#include "table/string_table.h"
 
 namespace stblc {
 namespace {

@@ -1,4 +1,4 @@
-#include "dump.h"
+#include "dump/dump.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -8,13 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "checked_output.h"
-#include "diagnostic.h"
-#include "dump_options.h"
-#include "hex.h"
-#include "opened_table.h"
-#include "scan_messages.h"
-#include "stbl_reader.h"
+#include "diagnostic/checked_output.h"
+#include "diagnostic/diagnostic.h"
+#include "diagnostic/opened_table.h"
+#include "diagnostic/scan_messages.h"
+#include "dump/dump_options.h"
+#include "format/hex.h"
+#include "reader/stbl_reader.h"
 
 namespace stblc {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_arguments.h"
+#include "diagnostic/tool_arguments.h"
 
 namespace stblc {
 

@@ -1,4 +1,4 @@
-#include "dump_options.h"
+#include "dump/dump_options.h"
 
 #include <gtest/gtest.h>
 

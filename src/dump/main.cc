@@ -1,3 +1,3 @@
-#include "dump.h"
+#include "dump/dump.h"
 
 int main(int argc, char** argv) { return stblc::run_dump(argc, argv); }

@@ -1,4 +1,4 @@
-#include "file_bytes.h"
+#include "format/file_bytes.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "temp_dir_test.h"
+#include "support/temp_dir_test.h"
 
 namespace stblc {
 namespace {

@@ -51,7 +51,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "prefetch.h"
+#include "format/prefetch.h"
 
 namespace stblc {
 

@@ -1,4 +1,4 @@
-#include "hash_index.h"
+#include "format/hash_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "hash_key.h"
+#include "format/hash_key.h"
 
-#include "little_endian.h"
+#include "format/little_endian.h"
 
 namespace stblc {
 namespace {

@@ -1,4 +1,4 @@
-#include "hash_key.h"
+#include "format/hash_key.h"
 
 #include <gtest/gtest.h>
 

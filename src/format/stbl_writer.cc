@@ -1,11 +1,11 @@
-#include "stbl_writer.h"
+#include "format/stbl_writer.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
-#include "little_endian.h"
-#include "stbl_format.h"
+#include "format/little_endian.h"
+#include "format/stbl_format.h"
 
 namespace stblc {
 namespace {

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "byte_sink.h"
-#include "text_encoding.h"
+#include "format/byte_sink.h"
+#include "format/text_encoding.h"
 
 namespace stblc {
 

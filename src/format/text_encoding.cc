@@ -1,11 +1,11 @@
-#include "text_encoding.h"
+#include "format/text_encoding.h"
 
 #include <cstring>
 #include <vector>
 
-#include "utf8_implementation.h"
-#include "utf8_plain.h"
-#include "utf8_vector.h"
+#include "format/utf8_implementation.h"
+#include "format/utf8_plain.h"
+#include "format/utf8_vector.h"
 
 namespace stblc {
 namespace {

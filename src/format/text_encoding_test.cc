@@ -1,4 +1,4 @@
-#include "text_encoding.h"
+#include "format/text_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "utf8_implementation.h"
+#include "format/utf8_implementation.h"
 
 namespace stblc {
 namespace {

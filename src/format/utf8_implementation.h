@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text_encoding.h"
+#include "format/text_encoding.h"
 
 namespace stblc {
 

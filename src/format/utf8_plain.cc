@@ -1,10 +1,10 @@
-#include "utf8_plain.h"
+#include "format/utf8_plain.h"
 
 #include <array>
 #include <cassert>
 #include <cstring>
 
-#include "little_endian.h"
+#include "format/little_endian.h"
 
 namespace stblc {
 namespace {

@@ -4,7 +4,7 @@
 #ifndef STBLC_FORMAT_UTF8_PLAIN_H_
 #define STBLC_FORMAT_UTF8_PLAIN_H_
 
-#include "utf8_implementation.h"
+#include "format/utf8_implementation.h"
 
 namespace stblc {
 

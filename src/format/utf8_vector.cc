@@ -1,11 +1,11 @@
-#include "utf8_vector.h"
+#include "format/utf8_vector.h"
 
 #include <array>
 #include <cassert>
 #include <cstring>
 
-#include "little_endian.h"
-#include "utf8_plain.h"
+#include "format/little_endian.h"
+#include "format/utf8_plain.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(STBLC_NO_VECTOR_UTF8)
 #define STBLC_UTF8_VECTOR 1

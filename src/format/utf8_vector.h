@@ -27,7 +27,7 @@
 #ifndef STBLC_FORMAT_UTF8_VECTOR_H_
 #define STBLC_FORMAT_UTF8_VECTOR_H_
 
-#include "utf8_implementation.h"
+#include "format/utf8_implementation.h"
 
 namespace stblc {
 

@@ -1,6 +1,6 @@
-#include "stbl_catalog.h"
+#include "reader/stbl_catalog.h"
 
-#include "hash_key.h"
+#include "format/hash_key.h"
 
 namespace stblc {
 

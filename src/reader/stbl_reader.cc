@@ -1,15 +1,15 @@
-#include "stbl_reader.h"
+#include "reader/stbl_reader.h"
 
 #include <cstring>
 #include <utility>
 
-#include "file_bytes.h"
-#include "hash_index.h"
-#include "hash_key.h"
-#include "hex.h"
-#include "little_endian.h"
-#include "stbl_format.h"
-#include "utf16_to_utf8.h"
+#include "format/file_bytes.h"
+#include "format/hash_index.h"
+#include "format/hash_key.h"
+#include "format/hex.h"
+#include "format/little_endian.h"
+#include "format/stbl_format.h"
+#include "reader/utf16_to_utf8.h"
 
 namespace stblc {
 

@@ -1,4 +1,4 @@
-#include "stbl_reader.h"
+#include "reader/stbl_reader.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "hash_key.h"
-#include "little_endian.h"
-#include "stbl_catalog.h"
-#include "string_table.h"
-#include "temp_dir_test.h"
-#include "utf16_to_utf8.h"
+#include "format/hash_key.h"
+#include "format/little_endian.h"
+#include "reader/stbl_catalog.h"
+#include "reader/utf16_to_utf8.h"
+#include "support/temp_dir_test.h"
+#include "table/string_table.h"
 
 namespace stblc {
 namespace {

@@ -1,4 +1,4 @@
-#include "line_tracker.h"
+#include "scan/line_tracker.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "source_snippet.h"
+#include "diagnostic/source_snippet.h"
 
 namespace stblc {
 

@@ -1,4 +1,4 @@
-#include "pair_finder.h"
+#include "scan/pair_finder.h"
 
 #include <algorithm>
 #include <cassert>

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "line_tracker.h"
+#include "scan/line_tracker.h"
 
 namespace stblc {
 

@@ -1,4 +1,4 @@
-#include "pair_stream.h"
+#include "scan/pair_stream.h"
 
 #include <algorithm>
 

@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fill_ahead.h"
-#include "hash_key.h"
-#include "pair_finder.h"
-#include "text_encoding.h"
+#include "format/hash_key.h"
+#include "format/text_encoding.h"
+#include "scan/fill_ahead.h"
+#include "scan/pair_finder.h"
 
 namespace stblc {
 

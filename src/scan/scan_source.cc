@@ -1,11 +1,11 @@
-#include "scan_source.h"
+#include "scan/scan_source.h"
 
 #include <algorithm>
 
-#include "hashed_adder.h"
-#include "hex.h"
-#include "pair_stream.h"
-#include "text_encoding.h"
+#include "format/hex.h"
+#include "format/text_encoding.h"
+#include "scan/pair_stream.h"
+#include "table/hashed_adder.h"
 
 namespace stblc {
 namespace {

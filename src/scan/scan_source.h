@@ -19,9 +19,9 @@
 #include <functional>
 #include <string_view>
 
-#include "line_tracker.h"
-#include "source_pairs.h"
-#include "string_table.h"
+#include "scan/line_tracker.h"
+#include "scan/source_pairs.h"
+#include "table/string_table.h"
 
 namespace stblc {
 

@@ -1,4 +1,4 @@
-#include "scan_source.h"
+#include "scan/scan_source.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "hash_key.h"
-#include "scan_messages.h"
-#include "temp_dir_test.h"
+#include "diagnostic/scan_messages.h"
+#include "format/hash_key.h"
+#include "support/temp_dir_test.h"
 
 namespace stblc {
 namespace {

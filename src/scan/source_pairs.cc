@@ -1,6 +1,6 @@
-#include "source_pairs.h"
+#include "scan/source_pairs.h"
 
-#include "hash_key.h"
+#include "format/hash_key.h"
 
 namespace stblc {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "file_bytes.h"
-#include "line_tracker.h"
-#include "pair_finder.h"
+#include "format/file_bytes.h"
+#include "scan/line_tracker.h"
+#include "scan/pair_finder.h"
 
 namespace stblc {
 

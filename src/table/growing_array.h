@@ -12,7 +12,7 @@
 #include <span>
 #include <type_traits>
 
-#include "large_allocator.h"
+#include "table/large_allocator.h"
 
 namespace stblc {
 

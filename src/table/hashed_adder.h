@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "hash_key.h"
-#include "prefetch.h"
-#include "string_table.h"
+#include "format/hash_key.h"
+#include "format/prefetch.h"
+#include "table/string_table.h"
 
 namespace stblc {
 

@@ -1,4 +1,4 @@
-#include "large_allocator.h"
+#include "table/large_allocator.h"
 
 #include <sys/mman.h>
 

@@ -1,12 +1,12 @@
-#include "string_table.h"
+#include "table/string_table.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
-#include "hash_key.h"
-#include "prefetch.h"
-#include "stbl_writer.h"
+#include "format/hash_key.h"
+#include "format/prefetch.h"
+#include "format/stbl_writer.h"
 
 namespace stblc {
 namespace {

@@ -22,14 +22,14 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_sink.h"
-#include "growing_array.h"
-#include "hash_index.h"
-#include "hash_key.h"
-#include "large_allocator.h"
-#include "stbl_format.h"
-#include "stbl_writer.h"
-#include "text_encoding.h"
+#include "format/byte_sink.h"
+#include "format/hash_index.h"
+#include "format/hash_key.h"
+#include "format/stbl_format.h"
+#include "format/stbl_writer.h"
+#include "format/text_encoding.h"
+#include "table/growing_array.h"
+#include "table/large_allocator.h"
 
 namespace stblc {
 

@@ -1,4 +1,4 @@
-#include "string_table.h"
+#include "table/string_table.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "growing_array.h"
-#include "little_endian.h"
+#include "format/little_endian.h"
+#include "table/growing_array.h"
 
 namespace stblc {
 namespace {
