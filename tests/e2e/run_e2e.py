@@ -410,9 +410,15 @@ case("UTF-8 texts without --encoding: one unit per byte, and a warning",
             # the <.
             b"K\xc3\xb6ln</STR>\n  ^\n",
      output=stbl(MULTILINGUAL))
-case("--encoding=BYTES: the same bytes as without it, and no warning",
-     ["--encoding=BYTES", "ml.txt", "-o", "out.stbl"], files=ENCODING_FILES,
-     stdout=b"6 entries added from 'ml.txt'\n", output=stbl(MULTILINGUAL))
+# Any explicit encoding says the bytes are meant: no UTF-8 warning.
+for option, model in (("--encoding=BYTES", "bytes"), ("--encoding=bytes", "bytes"),
+                      ("--encoding=UTF8", "utf-8"),
+                      ("--encoding=windows-1252", "windows-1252"),
+                      ("--encoding=cp1252", "windows-1252")):
+    case("%s: UTF-8 texts without a warning" % option,
+         [option, "ml.txt", "-o", "out.stbl"], files=ENCODING_FILES,
+         stdout=b"6 entries added from 'ml.txt'\n",
+         output=stbl(MULTILINGUAL, model))
 CP1252 = [(b"quote", bytes(range(0x80, 0x100)))]
 case("--encoding=cp1252: the code page's upper half",
      ["--encoding=cp1252", "cp.txt", "-o", "out.stbl"],
@@ -500,17 +506,29 @@ case("--fatal-warnings without a warning", ["--fatal-warnings", "hi.txt",
      "-o", "out.stbl"], files={"hi.txt": fixture("hi.txt")},
      stdout=b"1 entries added from 'hi.txt'\n", output=WORKED_EXAMPLE)
 
-case("a UTF-16 source: a warning in every mode",
-     ["--encoding=utf-8", "w.txt", "hi.txt", "-o", "out.stbl"],
-     files={"w.txt": "<KEY>a</KEY>".encode("utf-16"), "hi.txt": fixture("hi.txt")},
-     stdout=b"0 entries added from 'w.txt'\n1 entries added from 'hi.txt'\n",
-     stderr=b"w.txt:1:1: warning: the source begins with a UTF-16 byte order "
-            b"mark; stblc reads sources as bytes and finds no tags in "
-            b"UTF-16: save it as UTF-8\n  \\xFF\\xFE<\n  ^\n"
-            b"w.txt:1:4: warning: a zero byte ends the source here; what "
-            b"follows it is ignored\n  \\xFF\\xFE<\n           ^\n"
-            b"stblc: warning: no pairs found in 'w.txt'\n",
-     output=WORKED_EXAMPLE)
+# A UTF-16 source of either byte order gets its warning whatever the
+# encoding; the zero byte that follows shows where the scan stopped.
+for bom, source, caret in ((b"\\xFF\\xFE<", "<KEY>a</KEY>".encode("utf-16-le"),
+                            b"           ^\n"),
+                           (b"\\xFE\\xFF", "<KEY>a</KEY>".encode("utf-16-be"),
+                            b"          ^\n")):
+    mark = b"\xff\xfe" if bom.startswith(b"\\xFF") else b"\xfe\xff"
+    zero = b"1:4" if mark == b"\xff\xfe" else b"1:3"
+    for options in ([], ["--encoding=bytes"], ["--encoding=utf-8"],
+                    ["--encoding=cp1252"]):
+        case("a UTF-16 source %s %s" % (mark.hex(), " ".join(options)),
+             options + ["w.txt", "hi.txt", "-o", "out.stbl"],
+             files={"w.txt": mark + source, "hi.txt": fixture("hi.txt")},
+             stdout=b"0 entries added from 'w.txt'\n"
+                    b"1 entries added from 'hi.txt'\n",
+             stderr=b"w.txt:1:1: warning: the source begins with a UTF-16 "
+                    b"byte order mark; stblc reads sources as bytes and finds "
+                    b"no tags in UTF-16: save it as UTF-8\n  " + bom +
+                    b"\n  ^\nw.txt:" + zero + b": warning: a zero byte ends "
+                    b"the source here; what follows it is ignored\n  " + bom +
+                    b"\n" + caret + b"stblc: warning: no pairs found in "
+                    b"'w.txt'\n",
+             output=WORKED_EXAMPLE)
 
 # The table written to standard output arrives whole: the count lines go to
 # standard error, and a scan error's plain line is not mixed in either.
