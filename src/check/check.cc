@@ -21,6 +21,7 @@
 #include "diagnostic/diagnostic.h"
 #include "diagnostic/opened_table.h"
 #include "diagnostic/scan_messages.h"
+#include "diagnostic/tool_arguments.h"
 #include "format/hex.h"
 #include "format/text_encoding.h"
 #include "reader/stbl_reader.h"
@@ -565,27 +566,12 @@ CheckStatus run_check(int argc, const char* const* argv) {
   CheckOptions options;
   std::string why;
   CheckedOutput out;
-  CheckStatus status = CheckStatus::kClean;
-  switch (parse_check_arguments(argc, argv, &options, &why)) {
-    case Parsed::kHelp:
-      out.write(std::string(kUsage) + kHelp);
-      break;
-    case Parsed::kVersion:
-      out.write("stblcheck " STBLC_VERSION "\n");
-      break;
-    case Parsed::kBad:
-      std::fprintf(stderr, "stblcheck: %s\n%s", why.c_str(), kUsage);
-      status = CheckStatus::kCannotRun;
-      break;
-    case Parsed::kRun:
-      status = check(options, &out);
-      break;
-  }
-  if (!out.close()) {
-    std::fputs(output_error_message("stblcheck", out.error()).c_str(), stderr);
-    return CheckStatus::kCannotRun;
-  }
-  return status;
+  const Parsed parsed = parse_check_arguments(argc, argv, &options, &why);
+  const ToolWords words{"stblcheck", kUsage, kHelp,
+                        "stblcheck " STBLC_VERSION "\n"};
+  return static_cast<CheckStatus>(answer_tool_call(
+      parsed, why, words, static_cast<int>(CheckStatus::kCannotRun), &out,
+      [&] { return static_cast<int>(check(options, &out)); }));
 }
 
 }  // namespace stblc

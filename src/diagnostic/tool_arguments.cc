@@ -1,5 +1,8 @@
 #include "diagnostic/tool_arguments.h"
 
+#include <cstdio>
+
+#include "diagnostic/checked_output.h"
 #include "diagnostic/usage.h"
 
 namespace stblc {
@@ -45,6 +48,36 @@ Parsed walk_tool_arguments(int argc, const char* const* argv,
     }
   }
   return Parsed::kRun;
+}
+
+int answer_tool_call(Parsed parsed, const std::string& why,
+                     const ToolWords& words, int failure, CheckedOutput* out,
+                     const std::function<int()>& run) {
+  int status = 0;
+  switch (parsed) {
+    case Parsed::kHelp:
+      out->write(std::string(words.usage) + std::string(words.help));
+      break;
+    case Parsed::kVersion:
+      out->write(words.version);
+      break;
+    case Parsed::kBad:
+      std::fputs((std::string(words.program) + ": " + why + "\n" +
+                  std::string(words.usage))
+                     .c_str(),
+                 stderr);
+      status = failure;
+      break;
+    case Parsed::kRun:
+      status = run();
+      break;
+  }
+  if (!out->close()) {
+    std::fputs(output_error_message(words.program, out->error()).c_str(),
+               stderr);
+    return failure;
+  }
+  return status;
 }
 
 }  // namespace stblc

@@ -39,6 +39,25 @@ Parsed walk_tool_arguments(int argc, const char* const* argv,
                            std::span<const ToolOption> options,
                            ToolArguments* arguments, std::string* why);
 
+class CheckedOutput;
+
+// How a program answers a call that does not run it.
+struct ToolWords {
+  std::string_view program;  // "stbldump", the prefix of a refusal
+  std::string_view usage;    // printed after a refusal, and before the help
+  std::string_view help;
+  std::string_view version;  // the whole line --version prints
+};
+
+// A walked call carried out: the help or the version printed to *out, a
+// refused call's reason and the usage on standard error, or run() for
+// kRun. Then standard output is closed; when that fails the cause is named.
+// Returns run()'s status, or `failure` for a refused call or a failed
+// output.
+int answer_tool_call(Parsed parsed, const std::string& why,
+                     const ToolWords& words, int failure, CheckedOutput* out,
+                     const std::function<int()>& run);
+
 }  // namespace stblc
 
 #endif  // STBLC_DIAGNOSTIC_TOOL_ARGUMENTS_H_

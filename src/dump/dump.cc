@@ -12,6 +12,7 @@
 #include "diagnostic/diagnostic.h"
 #include "diagnostic/opened_table.h"
 #include "diagnostic/scan_messages.h"
+#include "diagnostic/tool_arguments.h"
 #include "dump/dump_options.h"
 #include "format/hex.h"
 #include "reader/stbl_reader.h"
@@ -182,27 +183,11 @@ int run_dump(int argc, const char* const* argv) {
   DumpOptions options;
   std::string why;
   CheckedOutput out;
-  int status = 0;
-  switch (parse_dump_arguments(argc, argv, &options, &why)) {
-    case Parsed::kHelp:
-      out.write(std::string(kUsage) + kHelp);
-      break;
-    case Parsed::kVersion:
-      out.write("stbldump " STBLC_VERSION "\n");
-      break;
-    case Parsed::kBad:
-      std::fprintf(stderr, "stbldump: %s\n%s", why.c_str(), kUsage);
-      status = 1;
-      break;
-    case Parsed::kRun:
-      status = dump(options, &out);
-      break;
-  }
-  if (!out.close()) {
-    std::fputs(output_error_message("stbldump", out.error()).c_str(), stderr);
-    return 1;
-  }
-  return status;
+  const Parsed parsed = parse_dump_arguments(argc, argv, &options, &why);
+  const ToolWords words{"stbldump", kUsage, kHelp,
+                        "stbldump " STBLC_VERSION "\n"};
+  return answer_tool_call(parsed, why, words, 1, &out,
+                          [&] { return dump(options, &out); });
 }
 
 }  // namespace stblc
