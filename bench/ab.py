@@ -2,10 +2,11 @@
 """Two builds of a program, run alternately on the same arguments.
 
 For a speed measure that a build switch turns off: each round runs A then
-B (or B then A, alternating, so neither always runs second), wall time of
-each, and reports the paired ratios B / A as their range and median. The
-machine may be busy: paired rounds and ratios, not absolute times, are the
-figure. Standard output and standard error go to files, as in a build.
+B (or B then A, alternating, so neither always runs second), and reports
+the paired ratios B / A of wall time, CPU time and peak resident memory
+(ru_maxrss) as their range and median. The machine may be busy: paired
+rounds and ratios, not absolute times, are the figure. Standard output and
+standard error go to files, as in a build.
 
   bench/ab.py --rounds 15 build/stblc build-off/stblc -- ARGS...
   bench/ab.py --flood N DIR   writes DIR/flood-*.txt: N sources, each with
@@ -37,14 +38,15 @@ def write_flood(count, directory):
 
 
 def run_once(program, args, work):
-    """Wall and CPU (user + system) seconds of one run."""
+    """Wall and CPU (user + system) seconds and peak RSS (MiB) of one run."""
     with open(os.path.join(work, "out"), "wb") as out, \
             open(os.path.join(work, "err"), "wb") as err:
         start = time.perf_counter()
         child = subprocess.Popen([program] + args, stdout=out, stderr=err)
         _, _, usage = os.wait4(child.pid, 0)
         child.returncode = 0  # reaped above
-        return (time.perf_counter() - start, usage.ru_utime + usage.ru_stime)
+        return (time.perf_counter() - start, usage.ru_utime + usage.ru_stime,
+                usage.ru_maxrss / 1024)
 
 
 def report(name, a, b):
@@ -76,12 +78,14 @@ def main():
             for program in order:
                 times[program].append(run_once(program, args, work))
     for program in (options.a, options.b):
-        walls = [wall for wall, _ in times[program]]
-        cpus = [cpu for _, cpu in times[program]]
-        print("%-40s wall median %.3f s (%.3f to %.3f), CPU median %.3f s" % (
-            program, statistics.median(walls), min(walls), max(walls),
-            statistics.median(cpus)))
-    for i, name in ((0, "wall"), (1, "CPU ")):
+        walls = [t[0] for t in times[program]]
+        cpus = [t[1] for t in times[program]]
+        rss = [t[2] for t in times[program]]
+        print("%-40s wall median %.3f s (%.3f to %.3f), CPU median %.3f s, "
+              "peak RSS median %.1f MiB" % (
+                  program, statistics.median(walls), min(walls), max(walls),
+                  statistics.median(cpus), statistics.median(rss)))
+    for i, name in ((0, "wall"), (1, "CPU "), (2, "RSS ")):
         report(name, [t[i] for t in times[options.a]],
                [t[i] for t in times[options.b]])
     return 0
