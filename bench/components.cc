@@ -71,9 +71,10 @@ BENCHMARK(BM_PairFinder)->Arg(10000)->Arg(100000);
 // TODO(plain rule): a BM_PairFinder variant that finds every pair with the
 // tag-by-tag rule alone, once pair_finder.h declares it.
 
-// The pairs of a source found and their keys hashed in batches of 4,096, as
-// PairStream::fill() does: with kSeparate the keys are hashed in a loop of
-// their own after the batch is found, else each right after its pair.
+// The pairs of a source found and their keys hashed in batches of 4,096:
+// each key right after its pair, as PairStream::fill() does (Fused), or in
+// a loop of their own after the batch is found (Separate), which was meant
+// to overlap the hashes' multiplication chains and measured slower.
 template <bool kSeparate>
 void BM_FindAndHash(benchmark::State& state) {
   const std::string text = source(static_cast<size_t>(state.range(0)));

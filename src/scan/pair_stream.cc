@@ -36,6 +36,7 @@ bool PairStream::fill(PairBatch& batch) {
     PairError error;
     switch (finder_.next_pair(&next.pair, &error)) {
       case PairSearch::kPair:
+        next.hashes = hash_key_twice(next.pair.key);
         continue;
       case PairSearch::kError:
         batch.error = error;
@@ -46,12 +47,6 @@ bool PairStream::fill(PairBatch& batch) {
     }
   }
   batch.near_tags = finder_.near_tags();
-  // The keys are hashed in a loop of their own: hashing a key is one long
-  // chain of multiplications, and the processor overlaps the chains of
-  // neighbouring keys only when nothing else comes between them.
-  for (HashedPair& found : batch.pairs) {
-    found.hashes = hash_key_twice(found.pair.key);
-  }
   // What the texts are, learnt here where it costs the adding thread
   // nothing.
   if (check_ == TextCheck::kNone) {
