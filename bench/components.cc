@@ -68,8 +68,39 @@ void BM_PairFinder(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PairFinder)->Arg(10000)->Arg(100000);
-// TODO(plain rule): a BM_PairFinder variant that finds every pair with the
-// tag-by-tag rule alone, once pair_finder.h declares it.
+
+// The pair search alone, without PairFinder's lines and columns: in one walk
+// over the '<' bytes, near tags counted (BM_FindPair), or by the rule stated
+// tag by tag, which counts none (BM_FindPairByRule).
+template <bool kByRule>
+void BM_FindPairs(benchmark::State& state) {
+  const std::string text = source(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    PairTags tags;
+    PairError error;
+    NearTags near;
+    size_t cursor = 0;
+    size_t found = 0;
+    while ((kByRule ? find_pair_by_rule(text, cursor, &tags, &error)
+                    : find_pair(text, cursor, &tags, &error, &near)) ==
+           PairSearch::kPair) {
+      cursor = tags.text_end + kStrClose.size();
+      ++found;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(text.size()));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK_TEMPLATE(BM_FindPairs, false)
+    ->Name("BM_FindPair")
+    ->Arg(10000)
+    ->Arg(100000);
+BENCHMARK_TEMPLATE(BM_FindPairs, true)
+    ->Name("BM_FindPairByRule")
+    ->Arg(10000)
+    ->Arg(100000);
 
 // The pairs of a source found and their keys hashed in batches of 4,096:
 // each key right after its pair, as PairStream::fill() does (Fused), or in
