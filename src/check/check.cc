@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "check/check_options.h"
 #include "check/placeholders.h"
+#include "check/rules.h"
 #include "diagnostic/checked_output.h"
 #include "diagnostic/diagnostic.h"
 #include "diagnostic/opened_table.h"
@@ -49,6 +49,8 @@ constexpr char kHelp[] =
     "  whitespace    leading or trailing white space, or the\n"
     "                number of line breaks, differs             warning\n"
     "  unchanged     the translation is the base text itself    ignored\n"
+    "  blank         the translation is empty or white space,\n"
+    "                the base is not                            warning\n"
     "\n"
     "  --error=CHECKS, --warning=CHECKS, --ignore=CHECKS\n"
     "            set the severity of checks (names separated by commas, or\n"
@@ -86,54 +88,6 @@ struct Report {
   uint32_t errors = 0, warnings = 0;
   std::vector<Finding> findings;
 };
-
-// A placeholder or tag as a finding quotes it: a long one in part, as
-// keys are.
-std::string quoted_units(std::u16string_view units) {
-  return quoted_key(utf16_to_utf8(units));
-}
-
-bool holds_letter(std::u16string_view text) {
-  for (char16_t c : text) {
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0xC0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool is_space(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0xA0 ||
-         c == 0x3000 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F;
-}
-
-size_t line_breaks(std::u16string_view text) {
-  size_t n = 0;
-  for (char16_t c : text) n += c == u'\n';
-  return n;
-}
-
-// Markup tags in one text and not the other, as "'<b>' is missing, ...".
-std::string markup_difference(std::u16string_view base,
-                              std::u16string_view translation) {
-  std::map<std::u16string, int> count;
-  for (const std::u16string& tag : find_markup(base)) ++count[tag];
-  for (const std::u16string& tag : find_markup(translation)) --count[tag];
-  std::string out;
-  size_t differing = 0;
-  for (const auto& [tag, n] : count) {
-    if (n == 0) continue;
-    if (++differing > 10) continue;  // the message stays one readable line
-    if (!out.empty()) out += ", ";
-    out += quoted_units(tag) + (n > 0 ? " is missing" : " is added");
-    const int times = n > 0 ? n : -n;
-    if (times > 1) out += " (" + std::to_string(times) + " times)";
-  }
-  if (differing > 10) {
-    out += " and " + std::to_string(differing - 10) + " more tags";
-  }
-  return out;
-}
 
 class Checker {
  public:
@@ -179,99 +133,11 @@ class Checker {
   void compare(const StblRecord& b, const StblRecord& t) {
     base_.utf16_into(b, &base_text_);
     report_->reader.utf16_into(t, &text_);
-    const std::u16string_view base = base_text_, text = text_;
-    auto add_here = [&](Rule rule, std::string message, size_t at = 0) {
-      add(rule, b.key_hash, false, std::move(message), &b, &t, at);
-    };
-    if (base == text) {
-      if (holds_letter(text)) {
-        ++report_->unchanged;
-        add_here(Rule::kUnchanged, ": the text is the base text itself");
-      }
-      return;
-    }
-    if (base.find_first_of(u"%{") != std::u16string_view::npos) {
-      const std::vector<PlaceholderDifference> differences =
-          compare_placeholders(base, text);
-      // A text with thousands of differences gets a few findings and one
-      // for the rest, so that the report and locating it stay small.
-      constexpr size_t kShown = 20;
-      for (size_t i = 0; i < std::min(differences.size(), kShown); ++i) {
-        const PlaceholderDifference& d = differences[i];
-        switch (d.change) {
-          case PlaceholderChange::kAdded:
-            add_here(Rule::kPlaceholderAdded,
-                     ": placeholder " + quoted_units(d.translation) +
-                         " is not in the base text",
-                     d.at);
-            break;
-          case PlaceholderChange::kRetyped:
-            add_here(Rule::kPlaceholderAdded,
-                     ": placeholder " + quoted_units(d.translation) +
-                         " is of another type than the base's " +
-                         quoted_units(d.base),
-                     d.at);
-            break;
-          case PlaceholderChange::kDropped:
-            add_here(Rule::kPlaceholderDropped, ": the base's placeholder " +
-                                                    quoted_units(d.base) +
-                                                    " is missing");
-            break;
-          case PlaceholderChange::kMixed:
-            add_here(Rule::kPlaceholderAdded,
-                     ": the text mixes positional and plain printf "
-                     "placeholders");
-            break;
-        }
-      }
-      if (differences.size() > kShown) {
-        // An error if any of the rest is one, else a warning.
-        const bool only_dropped =
-            std::all_of(differences.begin() + kShown, differences.end(),
-                        [](const PlaceholderDifference& d) {
-                          return d.change == PlaceholderChange::kDropped;
-                        });
-        const std::string more = std::to_string(differences.size() - kShown);
-        add_here(
-            only_dropped ? Rule::kPlaceholderDropped : Rule::kPlaceholderAdded,
-            only_dropped
-                ? ": " + more + " more of the base's placeholders are missing"
-                : ": " + more + " more placeholders differ from the base's");
-      }
-    }
-    if (base.find(u'<') != std::u16string_view::npos ||
-        text.find(u'<') != std::u16string_view::npos) {
-      const std::string difference = markup_difference(base, text);
-      if (!difference.empty()) {
-        add_here(Rule::kMarkup,
-                 ": markup differs from the base: " + difference);
-      }
-    }
-    if (!base.empty() && !text.empty()) {
-      if (is_space(base.front()) != is_space(text.front())) {
-        add_here(Rule::kWhitespace,
-                 is_space(base.front())
-                     ? ": the base begins with white space, the translation "
-                       "does not"
-                     : ": the translation begins with white space, the base "
-                       "does not");
-      }
-      if (is_space(base.back()) != is_space(text.back())) {
-        add_here(Rule::kWhitespace,
-                 is_space(base.back())
-                     ? ": the base ends with white space, the translation "
-                       "does not"
-                     : ": the translation ends with white space, the base "
-                       "does not",
-                 is_space(text.back()) ? text.size() - 1 : text.size());
-      }
-    }
-    const size_t base_breaks = line_breaks(base), breaks = line_breaks(text);
-    if (base_breaks != breaks) {
-      add_here(Rule::kWhitespace, ": " + std::to_string(breaks) +
-                                      " line break" + (breaks == 1 ? "" : "s") +
-                                      " where the base has " +
-                                      std::to_string(base_breaks));
+    found_.clear();
+    compare_texts(base_text_, text_, &found_);
+    for (TextFinding& f : found_) {
+      if (f.rule == Rule::kUnchanged) ++report_->unchanged;
+      add(f.rule, b.key_hash, false, std::move(f.message), &b, &t, f.at);
     }
   }
 
@@ -299,7 +165,9 @@ class Checker {
   const StblReader& base_;
   const char* base_file_;
   Report* report_ = nullptr;
-  std::u16string base_text_, text_;  // reused: no allocation per text
+  // Reused: no allocation per text.
+  std::u16string base_text_, text_;
+  std::vector<TextFinding> found_;
 };
 
 std::u16string units_of(std::string_view text, Encoding encoding) {

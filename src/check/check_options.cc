@@ -18,6 +18,7 @@ const CheckName kChecks[] = {
     {"markup", {Rule::kMarkup}},
     {"whitespace", {Rule::kWhitespace}},
     {"unchanged", {Rule::kUnchanged}},
+    {"blank", {Rule::kBlank}},
 };
 
 // Sets the level of each check named in list ("a,b" or "all").

@@ -7,21 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "check/rules.h"
 #include "diagnostic/tool_arguments.h"
 
 namespace stblc {
-
-// What a finding is about; a check's name may cover two (placeholders).
-enum class Rule {
-  kMissing,
-  kExtra,
-  kPlaceholderAdded,  // added, retyped, or printf forms mixed
-  kPlaceholderDropped,
-  kMarkup,
-  kWhitespace,
-  kUnchanged,
-};
-constexpr int kRules = 7;
 
 // The name a rule is set and reported by ("placeholders").
 const char* check_name(Rule rule);
@@ -32,7 +21,7 @@ struct CheckOptions {
   bool json = false;
   Level levels[kRules] = {Level::kWarning, Level::kWarning, Level::kError,
                           Level::kWarning, Level::kWarning, Level::kWarning,
-                          Level::kIgnore};
+                          Level::kIgnore,  Level::kWarning};
   std::vector<const char*> tables;  // the base, then the translations
   std::vector<const char*> sources;
 };

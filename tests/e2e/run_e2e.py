@@ -1111,6 +1111,8 @@ Checks, and their severity unless told otherwise:
   whitespace    leading or trailing white space, or the
                 number of line breaks, differs             warning
   unchanged     the translation is the base text itself    ignored
+  blank         the translation is empty or white space,
+                the base is not                            warning
 
   --error=CHECKS, --warning=CHECKS, --ignore=CHECKS
             set the severity of checks (names separated by commas, or
