@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "check/markup.h"
 #include "check/placeholders.h"
 #include "two_texts.h"
 

@@ -309,21 +309,4 @@ std::vector<PlaceholderDifference> compare_placeholders(
   return out;
 }
 
-std::vector<std::u16string> find_markup(std::u16string_view text) {
-  std::vector<std::u16string> tags;
-  for (size_t i = text.find(u'<'); i != std::u16string_view::npos;
-       i = text.find(u'<', i + 1)) {
-    size_t j = i + 1;
-    if (j < text.size() && text[j] == u'/') ++j;
-    if (j >= text.size() || !is_letter(text[j])) continue;
-    const size_t limit = std::min(text.size(), j + 65);
-    while (j < limit && text[j] != u'<' && text[j] != u'>') ++j;
-    if (j < limit && text[j] == u'>') {
-      tags.emplace_back(text.substr(i, j + 1 - i));
-      i = j;
-    }
-  }
-  return tags;
-}
-
 }  // namespace stblc

@@ -67,10 +67,6 @@ struct PlaceholderDifference {
 std::vector<PlaceholderDifference> compare_placeholders(
     std::u16string_view base, std::u16string_view translation);
 
-// Markup tags: <b>, </b>, <br/>, <color=#FF0000>, <size=12>: '<', an
-// optional '/', a letter, then up to 64 units without '<' or '>', then '>'.
-std::vector<std::u16string> find_markup(std::u16string_view text);
-
 }  // namespace stblc
 
 #endif  // STBLC_CHECK_PLACEHOLDERS_H_

@@ -1,3 +1,4 @@
+#include "check/markup.h"
 #include "check/placeholders.h"
 
 #include <gtest/gtest.h>

@@ -38,6 +38,14 @@ struct TextFinding {
 void compare_texts(std::u16string_view base, std::u16string_view translation,
                    std::vector<TextFinding>* findings);
 
+// The parts of compare_texts() that live in files of their own
+// (placeholder_rules.cc; markup_findings() in markup.h), and how their
+// messages quote a placeholder or tag: a long one in part, as keys are.
+void placeholder_findings(std::u16string_view base,
+                          std::u16string_view translation,
+                          std::vector<TextFinding>* findings);
+std::string quoted_units(std::u16string_view units);
+
 }  // namespace stblc
 
 #endif  // STBLC_CHECK_RULES_H_
