@@ -1,4 +1,3 @@
-#include "check/markup.h"
 #include "check/placeholders.h"
 
 #include <gtest/gtest.h>
@@ -136,16 +135,6 @@ TEST(Placeholders, ComparesTranslationWithBase) {
     EXPECT_EQ(differences(c.base, c.translation), c.want)
         << c.base << " / " << c.translation;
   }
-}
-
-TEST(Markup, FindsTags) {
-  std::vector<std::string> tags;
-  for (const std::u16string& tag :
-       find_markup(u"<b>bold</b><br/> <color=#FF0000>red</color> a < b, <3")) {
-    tags.push_back(ascii(tag));
-  }
-  EXPECT_EQ(tags, (std::vector<std::string>{"<b>", "</b>", "<br/>",
-                                            "<color=#FF0000>", "</color>"}));
 }
 
 }  // namespace

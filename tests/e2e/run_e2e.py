@@ -1065,7 +1065,7 @@ case("stblcheck shows twenty placeholder findings of a text, then a count",
      ["en.stbl", "de.stbl"], program="stblcheck",
      files={"en.stbl": stbl([(b"k", b"%d <i>")]),
             "de.stbl": stbl([(b"k", b"%d" * 25 + b"".join(
-                b"<t%d>" % i for i in range(12)))])},
+                b"<t%d/>" % i for i in range(12)))])},
      status=1,
      stdout=(b"de.stbl: error: key hash " + h(b"k") +
              b": placeholder '%d' is not in the base text [placeholders]\n")
@@ -1073,10 +1073,10 @@ case("stblcheck shows twenty placeholder findings of a text, then a count",
             b"de.stbl: error: key hash " + h(b"k") +
             b": 4 more placeholders differ from the base's [placeholders]\n"
             b"de.stbl: warning: key hash " + h(b"k") +
-            b": markup differs from the base: '<i>' is missing, '<t0>' is "
-            b"added, '<t10>' is added, '<t11>' is added, '<t1>' is added, "
-            b"'<t2>' is added, '<t3>' is added, '<t4>' is added, '<t5>' is "
-            b"added, '<t6>' is added and 3 more tags [markup]\n"
+            b": markup differs from the base: '<i>' is missing, '<t0/>' is "
+            b"added, '<t1/>' is added, '<t10/>' is added, '<t11/>' is added, "
+            b"'<t2/>' is added, '<t3/>' is added, '<t4/>' is added, '<t5/>' is "
+            b"added, '<t6/>' is added and 3 more tags [markup]\n"
             b"de.stbl: 1 of 1 texts translated (100.0%); 0 missing, 0 extra; "
             b"21 errors, 1 warning\n")
 CHECK_USAGE = (b"usage: stblcheck [--json] [--error=CHECKS] [--warning=CHECKS] "
