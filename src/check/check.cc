@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <span>
@@ -14,14 +15,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "check/baseline.h"
 #include "check/check_options.h"
+#include "check/html_report.h"
 #include "check/placeholders.h"
+#include "check/replace_file.h"
+#include "check/report.h"
 #include "check/rules.h"
 #include "diagnostic/checked_output.h"
 #include "diagnostic/diagnostic.h"
 #include "diagnostic/opened_table.h"
 #include "diagnostic/scan_messages.h"
 #include "diagnostic/tool_arguments.h"
+#include "format/file_bytes.h"
 #include "format/hex.h"
 #include "format/text_encoding.h"
 #include "reader/stbl_reader.h"
@@ -33,7 +39,10 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: stblcheck [--json] [--error=CHECKS] [--warning=CHECKS] "
-    "[--ignore=CHECKS] BASE TRANSLATION... [--keys SOURCE...]\n";
+    "[--ignore=CHECKS]\n"
+    "                 [--baseline=FILE] [--write-baseline=FILE] "
+    "[--html=FILE]\n"
+    "                 BASE TRANSLATION... [--keys SOURCE...]\n";
 constexpr char kHelp[] =
     "\n"
     "Checks each TRANSLATION (an STBL file) against the BASE table, key by\n"
@@ -56,6 +65,13 @@ constexpr char kHelp[] =
     "            set the severity of checks (names separated by commas, or\n"
     "            all), in the order given\n"
     "  --json    print one JSON document instead\n"
+    "  --baseline=FILE\n"
+    "            report only the findings the baseline FILE does not\n"
+    "            list; a listed finding is not an error for the status\n"
+    "  --write-baseline=FILE\n"
+    "            write this run's findings to FILE, as a baseline\n"
+    "  --html=FILE\n"
+    "            write a status page of the translations to FILE\n"
     "  --keys    name the keys behind the hashes, and locate findings at\n"
     "            their pairs, from the tagged SOURCE files\n"
     "  -h, --help     print this help\n"
@@ -64,30 +80,6 @@ constexpr char kHelp[] =
     "Exit status: 0 when no finding is an error, 1 when one is, 2 for a\n"
     "malformed call, a file that cannot be read or is not sound, or output\n"
     "that could not be written.\n";
-
-struct Finding {
-  Rule rule = Rule::kMissing;
-  Level level = Level::kWarning;
-  uint64_t key_hash = 0;
-  bool about_base = false;  // located at the base's pair (a missing key)
-  std::string message;      // what follows the key in the message
-  // Where in its text the finding lies (units); npos: at the key.
-  size_t at = std::u16string_view::npos;
-  const StblRecord* base = nullptr;         // the texts, where there are
-  const StblRecord* translation = nullptr;  // some
-  // From the sources, where given.
-  const std::string* key = nullptr;
-  const char* path = nullptr;
-  SourceSnippet where;
-};
-
-struct Report {
-  const char* file;
-  StblReader reader;
-  uint32_t translated = 0, missing = 0, extra = 0, unchanged = 0;
-  uint32_t errors = 0, warnings = 0;
-  std::vector<Finding> findings;
-};
 
 class Checker {
  public:
@@ -311,8 +303,19 @@ std::string summary(const Report& r, uint32_t base_count) {
          count(r.warnings, "warning");
 }
 
+// Only with --baseline: how many findings it took, and how many of its
+// entries no finding took (the baseline wants writing again).
+std::string baseline_summary(const PageBaseline& b) {
+  return escaped(b.file) + ": " + std::to_string(b.known) +
+         (b.known == 1 ? " finding" : " findings") +
+         " known from the baseline, not reported; " + std::to_string(b.gone) +
+         (b.gone == 1 ? " baseline entry no longer occurs"
+                      : " baseline entries no longer occur");
+}
+
 void print_text(const std::vector<std::unique_ptr<Report>>& reports,
-                uint32_t base_count, CheckedOutput* out) {
+                uint32_t base_count, const PageBaseline* baseline,
+                CheckedOutput* out) {
   const bool colour =
       isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
   for (const auto& report : reports) {
@@ -333,15 +336,21 @@ void print_text(const std::vector<std::unique_ptr<Report>>& reports,
   for (const auto& report : reports) {
     out->write(summary(*report, base_count) + "\n");
   }
+  if (baseline) out->write(baseline_summary(*baseline) + "\n");
 }
 
 void print_json(const std::vector<std::unique_ptr<Report>>& reports,
                 const StblReader& base, const char* base_file,
-                CheckedOutput* output) {
+                const PageBaseline* baseline, CheckedOutput* output) {
   std::string out =
       "{\n  \"base\": " + json_quoted(base_file) +
-      ",\n  \"base_texts\": " + std::to_string(base.entry_count()) +
-      ",\n  \"translations\": [";
+      ",\n  \"base_texts\": " + std::to_string(base.entry_count());
+  if (baseline) {
+    out += ",\n  \"baseline\": {\"file\": " + json_quoted(baseline->file) +
+           ", \"known\": " + std::to_string(baseline->known) +
+           ", \"no_longer_occurring\": " + std::to_string(baseline->gone) + "}";
+  }
+  out += ",\n  \"translations\": [";
   const char* separator = "\n";
   for (const auto& report : reports) {
     const Report& r = *report;
@@ -354,6 +363,7 @@ void print_json(const std::vector<std::unique_ptr<Report>>& reports,
            ", \"unchanged\": " + std::to_string(r.unchanged) +
            ", \"errors\": " + std::to_string(r.errors) +
            ", \"warnings\": " + std::to_string(r.warnings) +
+           (baseline ? ", \"known\": " + std::to_string(r.known) : "") +
            ",\n     \"findings\": [";
     const char* inner = "\n";
     for (const Finding& f : r.findings) {
@@ -384,9 +394,67 @@ void print_json(const std::vector<std::unique_ptr<Report>>& reports,
   output->write(out);
 }
 
+// The baseline at path; false after printing why it cannot be used.
+bool read_baseline(const char* path, std::vector<BaselineEntry>* entries) {
+  const ReadResult read = read_file(path, ReadUntil::kEnd, FileAccess::kCopy);
+  if (read.status != ReadStatus::kRead) {
+    const char* what = read.status == ReadStatus::kCannotOpen ? "cannot open: "
+                                                              : "cannot read: ";
+    std::fputs(
+        file_message("stblcheck", path, Severity::kError, false, 0,
+                     what + std::string(std::strerror(read.error_number)))
+            .c_str(),
+        stderr);
+    return false;
+  }
+  BaselineProblem problem;
+  if (!parse_baseline(read.file.bytes(), entries, &problem)) {
+    std::fputs(baseline_problem_message(path, problem).c_str(), stderr);
+    return false;
+  }
+  return true;
+}
+
+// A finding as a baseline holds it; name: its translation's.
+BaselineEntry baseline_entry(const Finding& f, const std::string& name,
+                             const StblReader& base,
+                             const StblReader& translation) {
+  BaselineEntry entry;
+  entry.file = name;
+  entry.key_hash = f.key_hash;
+  entry.check = check_name(f.rule);
+  // A missing or extra key is one finding whatever its text says, and its
+  // message names the tables' files.
+  const bool about_key = f.rule == Rule::kMissing || f.rule == Rule::kExtra;
+  entry.fingerprint = finding_fingerprint(
+      entry.check, about_key || !f.base ? "" : base.utf8(*f.base),
+      about_key || !f.translation ? "" : translation.utf8(*f.translation),
+      about_key ? "" : f.message);
+  if (f.key) entry.key = *f.key;
+  return entry;
+}
+
+// Writes a file of the run whole; false after printing why it could not.
+bool write_whole(const char* path, std::string_view bytes) {
+  if (const int error_number = replace_file(path, bytes)) {
+    std::fputs(file_message(
+                   "stblcheck", path, Severity::kError, false, 0,
+                   "cannot write: " + std::string(std::strerror(error_number)))
+                   .c_str(),
+               stderr);
+    return false;
+  }
+  return true;
+}
+
 // What the run does, once the call is known to be sound.
 CheckStatus check(const CheckOptions& options, CheckedOutput* out) {
   const char* base_file = options.tables.front();
+  // A baseline that cannot be used ends the run before any table is read.
+  std::vector<BaselineEntry> baseline;
+  if (options.baseline && !read_baseline(options.baseline, &baseline)) {
+    return CheckStatus::kCannotRun;
+  }
   StblReader base;
   std::vector<std::unique_ptr<Report>> reports;
   for (size_t i = 1; i < options.tables.size(); ++i) {
@@ -417,10 +485,47 @@ CheckStatus check(const CheckOptions& options, CheckedOutput* out) {
       !locate(options.sources, base, reports, &keys)) {
     return CheckStatus::kCannotRun;
   }
+  std::string written_baseline;
+  PageBaseline known_summary{options.baseline, 0, 0};
+  if (options.baseline || options.write_baseline) {
+    const std::vector<std::string> names =
+        baseline_names({options.tables.begin() + 1, options.tables.end()});
+    std::vector<BaselineEntry> entries;
+    KnownFindings known(baseline);
+    for (size_t i = 0; i < reports.size(); ++i) {
+      Report& r = *reports[i];
+      // The findings the baseline knows leave the report and its counts.
+      std::vector<Finding> kept;
+      for (Finding& f : r.findings) {
+        entries.push_back(baseline_entry(f, names[i], base, r.reader));
+        if (!known.take(entries.back())) {
+          kept.push_back(std::move(f));
+          continue;
+        }
+        ++r.known;
+        --(f.level == Level::kError ? r.errors : r.warnings);
+      }
+      r.findings = std::move(kept);
+      known_summary.known += r.known;
+    }
+    known_summary.gone = known.untaken();
+    if (options.write_baseline) written_baseline = baseline_text(entries);
+  }
+  const PageBaseline* known_shown = options.baseline ? &known_summary : nullptr;
   if (options.json) {
-    print_json(reports, base, base_file, out);
+    print_json(reports, base, base_file, known_shown, out);
   } else {
-    print_text(reports, base.entry_count(), out);
+    print_text(reports, base.entry_count(), known_shown, out);
+  }
+  if (options.write_baseline &&
+      !write_whole(options.write_baseline, written_baseline)) {
+    return CheckStatus::kCannotRun;
+  }
+  if (options.html &&
+      !write_whole(options.html,
+                   status_page(reports, base, base_file,
+                               !options.sources.empty(), known_shown))) {
+    return CheckStatus::kCannotRun;
   }
   for (const auto& report : reports) {
     if (report->errors) return CheckStatus::kErrors;

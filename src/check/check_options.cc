@@ -67,13 +67,27 @@ Parsed parse_check_arguments(int argc, const char* const* argv,
       return set_levels(list, level, options, why);
     };
   };
+  // The value of an option that names a file: the rest of its argument,
+  // which argv keeps alive and ends.
+  const auto file = [](const char** to, const char* option) {
+    return [to, option](std::string_view value, std::string* why) {
+      if (value.empty()) {
+        *why = std::string(option) + " needs a FILE";
+        return false;
+      }
+      *to = value.data();
+      return true;
+    };
+  };
   const ToolOption own[] = {
       {"--error=", levels(Level::kError)},
       {"--warning=", levels(Level::kWarning)},
       {"--ignore=", levels(Level::kIgnore)},
-      {"--json", [options](std::string_view, std::string*) {
-         return options->json = true;
-       }}};
+      {"--json", [options](std::string_view,
+                           std::string*) { return options->json = true; }},
+      {"--baseline=", file(&options->baseline, "--baseline")},
+      {"--write-baseline=", file(&options->write_baseline, "--write-baseline")},
+      {"--html=", file(&options->html, "--html")}};
   ToolArguments arguments;
   const Parsed parsed = walk_tool_arguments(argc, argv, own, &arguments, why);
   if (parsed != Parsed::kRun) return parsed;

@@ -24,6 +24,11 @@ struct CheckOptions {
                           Level::kIgnore,  Level::kWarning};
   std::vector<const char*> tables;  // the base, then the translations
   std::vector<const char*> sources;
+  // Files named by --baseline, --write-baseline and --html; null when not
+  // given.
+  const char* baseline = nullptr;
+  const char* write_baseline = nullptr;
+  const char* html = nullptr;
 };
 
 // On kBad, *why says what is wrong with the call.

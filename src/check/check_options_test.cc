@@ -83,6 +83,39 @@ TEST(CheckArguments, Runs) {
   }
 }
 
+TEST(CheckArguments, FilesOfTheRun) {
+  struct FilesCase {
+    std::vector<const char*> argv;
+    std::string baseline, write_baseline, html;  // "-": not given
+  };
+  const auto named = [](const char* file) { return file ? file : "-"; };
+  const FilesCase cases[] = {
+      {{"stblcheck", "b", "t"}, "-", "-", "-"},
+      {{"stblcheck", "--baseline=k.txt", "b", "t"}, "k.txt", "-", "-"},
+      {{"stblcheck", "b", "--write-baseline=k.txt", "t", "--html=s.html"},
+       "-",
+       "k.txt",
+       "s.html"},
+      // The same file to read and to write again; the last given counts.
+      {{"stblcheck", "--baseline=k", "--write-baseline=k", "--html=a",
+        "--html=b=c", "b", "t"},
+       "k",
+       "k",
+       "b=c"},
+      // After --keys or --, a source or a table.
+      {{"stblcheck", "b", "t", "--keys", "--html=s"}, "-", "-", "-"},
+  };
+  for (const FilesCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(strings(c.argv)));
+    CheckOptions options;
+    std::string why;
+    parse(c.argv, Parsed::kRun, &options, &why);
+    EXPECT_EQ(named(options.baseline), c.baseline);
+    EXPECT_EQ(named(options.write_baseline), c.write_baseline);
+    EXPECT_EQ(named(options.html), c.html);
+  }
+}
+
 struct OtherCase {
   std::vector<const char*> argv;
   Parsed parsed;
@@ -114,6 +147,16 @@ TEST(CheckArguments, HelpVersionAndRefusals) {
        Parsed::kBad,
        "unknown check ''; known: missing, extra, placeholders, markup, "
        "whitespace, unchanged, all"},
+      {{"stblcheck", "--baseline=", "b", "t"},
+       Parsed::kBad,
+       "--baseline needs a FILE"},
+      {{"stblcheck", "b", "t", "--write-baseline="},
+       Parsed::kBad,
+       "--write-baseline needs a FILE"},
+      {{"stblcheck", "--html=", "b", "t"}, Parsed::kBad, "--html needs a FILE"},
+      {{"stblcheck", "--html", "s.html", "b", "t"},
+       Parsed::kBad,
+       "unknown option '--html'"},
       {{"stblcheck"}, Parsed::kBad, "no BASE given"},
       {{"stblcheck", "--json"}, Parsed::kBad, "no BASE given"},
       {{"stblcheck", "b"}, Parsed::kBad, "no TRANSLATION given"},

@@ -1080,7 +1080,10 @@ case("stblcheck shows twenty placeholder findings of a text, then a count",
             b"de.stbl: 1 of 1 texts translated (100.0%); 0 missing, 0 extra; "
             b"21 errors, 1 warning\n")
 CHECK_USAGE = (b"usage: stblcheck [--json] [--error=CHECKS] [--warning=CHECKS] "
-               b"[--ignore=CHECKS] BASE TRANSLATION... [--keys SOURCE...]\n")
+               b"[--ignore=CHECKS]\n"
+               b"                 [--baseline=FILE] [--write-baseline=FILE] "
+               b"[--html=FILE]\n"
+               b"                 BASE TRANSLATION... [--keys SOURCE...]\n")
 for argv, why in ((["en.stbl"], b"no TRANSLATION given"),
                   ([], b"no BASE given"),
                   (["--error=typos", "en.stbl", "de.stbl"],
@@ -1118,6 +1121,13 @@ Checks, and their severity unless told otherwise:
             set the severity of checks (names separated by commas, or
             all), in the order given
   --json    print one JSON document instead
+  --baseline=FILE
+            report only the findings the baseline FILE does not
+            list; a listed finding is not an error for the status
+  --write-baseline=FILE
+            write this run's findings to FILE, as a baseline
+  --html=FILE
+            write a status page of the translations to FILE
   --keys    name the keys behind the hashes, and locate findings at
             their pairs, from the tagged SOURCE files
   -h, --help     print this help
@@ -1320,6 +1330,192 @@ for name, before, width in (("a wide emoji", "😀", 2),
                  "0 extra; 1 error, 0 warnings\n"
                  % (22 + len(before.encode()), line, " " * (21 + width))
                  ).encode())
+
+
+# Baselines: the findings a project has accepted are not reported again.
+# The fingerprints are computed here as the format defines them (FNV-1a of
+# the check, the two texts and the message, each after its length).
+def fingerprint(*parts):
+    value = 0xCBF29CE484222325
+    for part in parts:
+        for byte in len(part).to_bytes(8, "little") + part:
+            value = ((value ^ byte) * 0x100000001B3) & (2 ** 64 - 1)
+    return value
+
+
+def baseline(file, findings):
+    """findings: (key, check, base text, translation text, message)."""
+    return b"stblcheck baseline 1\n" + b"".join(sorted(
+        b"%s %s %s %016X\n" % (file, h(key), check,
+                               fingerprint(check, base, text, message))
+        for key, check, base, text, message in findings))
+
+
+EN, DE = dict(CHECK_EN), dict(CHECK_DE)
+
+
+def text_finding(key, check, message):
+    return (key, check, EN[key], DE[key], message)
+
+
+DE_FINDINGS = [
+    text_finding(b"inventory.count", b"placeholders",
+                 b": placeholder '%s' is of another type than the base's "
+                 b"'%d'"),
+    text_finding(b"dialog.greeting", b"placeholders",
+                 b": placeholder '{nmae}' is not in the base text"),
+    text_finding(b"dialog.greeting", b"placeholders",
+                 b": the base's placeholder '{name}' is missing"),
+    text_finding(b"hint.warning", b"markup",
+                 b": markup differs from the base: '</b>' is missing"),
+    text_finding(b"label.score", b"whitespace",
+                 b": the base ends with white space, the translation does "
+                 b"not"),
+    (b"menu.quit", b"missing", b"", b"", b""),
+    (b"menu.load", b"extra", b"", b"", b"")]
+BASELINE_DE = baseline(b"de.stbl", DE_FINDINGS)
+HASHED_REPORT = next(c["stdout"] for c in CASES
+                     if c["name"] == "stblcheck without sources names hashes")
+CLEAN_SUMMARY = (b"de.stbl: 6 of 7 texts translated (85.7%); 1 missing, "
+                 b"1 extra; 0 errors, 0 warnings\n")
+
+
+def file_is(name, want):
+    def check(d):
+        path = os.path.join(d, name)
+        if not os.path.exists(path):
+            return name + " was not written"
+        with open(path, "rb") as f:
+            got = f.read()
+        return None if got == want else "%s was %s" % (name, shorten(got))
+    return check
+
+
+def translation_in(folder):
+    def setup(d):
+        os.mkdir(os.path.join(d, folder))
+        os.rename(os.path.join(d, "de.stbl"), os.path.join(d, folder, "de.stbl"))
+    return setup
+
+
+def de_with(key, text):
+    return dict(CHECK_FILES, **{"known.txt": BASELINE_DE, "de.stbl": stbl(
+        [(k, text if k == key else t) for k, t in CHECK_DE], "utf-8")})
+
+
+def known_line(known, gone):
+    return (b"known.txt: %d finding%s known from the baseline, not reported; "
+            b"%d baseline entr%s no longer occur%s\n"
+            % (known, b"" if known == 1 else b"s", gone,
+               b"y" if gone == 1 else b"ies", b"s" if gone == 1 else b""))
+
+
+KNOWN_FILES = dict(CHECK_FILES, **{"known.txt": BASELINE_DE})
+TWICE = {"en.stbl": stbl([(b"k", b"%d")]), "de.stbl": stbl([(b"k", b"%d%d%d")]),
+         "known.txt": baseline(b"de.stbl", [
+             (b"k", b"placeholders", b"%d", b"%d%d%d",
+              b": placeholder '%d' is not in the base text")])}
+for name, args, files, status, stdout, extra in (
+        ("written sorted, the report printed as ever",
+         ["--write-baseline=new.txt", "en.stbl", "de.stbl"], CHECK_FILES, 1,
+         HASHED_REPORT, dict(check=file_is("new.txt", BASELINE_DE))),
+        ("written again over itself, unchanged",
+         ["--baseline=known.txt", "--write-baseline=known.txt", "en.stbl",
+          "de.stbl"], KNOWN_FILES, 0, CLEAN_SUMMARY + known_line(7, 0),
+         dict(check=file_is("known.txt", BASELINE_DE))),
+        ("given, nothing new: status 0",
+         ["--baseline=known.txt", "en.stbl", "de.stbl"], KNOWN_FILES, 0,
+         CLEAN_SUMMARY + known_line(7, 0), {}),
+        # Tables named by their file name: a build elsewhere matches.
+        ("given, the translation in another folder",
+         ["--baseline=known.txt", "en.stbl", "lang/de.stbl"], KNOWN_FILES, 0,
+         b"lang/" + CLEAN_SUMMARY + known_line(7, 0),
+         dict(setup=translation_in("lang"))),
+        ("given, a text changed: its finding is new, the old one gone",
+         ["--baseline=known.txt", "en.stbl", "de.stbl"],
+         de_with(b"inventory.count", "Du trägst %x Gegenstände".encode()), 1,
+         b"de.stbl: error: key hash " + h(b"inventory.count") +
+         b": placeholder '%x' is of another type than the base's '%d' "
+         b"[placeholders]\n"
+         b"de.stbl: 6 of 7 texts translated (85.7%); 1 missing, 1 extra; "
+         b"1 error, 0 warnings\n" + known_line(6, 1), {}),
+        ("given, a text fixed: its entry no longer occurs",
+         ["--baseline=known.txt", "en.stbl", "de.stbl"],
+         de_with(b"label.score", b"Punkte: "), 0,
+         CLEAN_SUMMARY + known_line(6, 1), {}),
+        ("an entry stands for one of two findings alike",
+         ["--baseline=known.txt", "en.stbl", "de.stbl"], TWICE, 1,
+         b"de.stbl: error: key hash " + h(b"k") + b": placeholder '%d' is not "
+         b"in the base text [placeholders]\n"
+         b"de.stbl: 1 of 1 texts translated (100.0%); 0 missing, 0 extra; "
+         b"1 error, 0 warnings\n" + known_line(1, 0), {}),
+        ("given, with --json",
+         ["--json", "--ignore=all", "--warning=missing",
+          "--baseline=known.txt", "en.stbl", "de.stbl"], KNOWN_FILES, 0,
+         b'{\n  "base": "en.stbl",\n  "base_texts": 7,\n'
+         b'  "baseline": {"file": "known.txt", "known": 1, '
+         b'"no_longer_occurring": 6},\n  "translations": [\n'
+         b'    {"file": "de.stbl", "translated": 6, "missing": 1, '
+         b'"extra": 1, "unchanged": 1, "errors": 0, "warnings": 0, '
+         b'"known": 1,\n     "findings": []}\n  ]\n}\n', {}),
+        ("a status page changes nothing on standard output",
+         ["--html=page.html", "en.stbl", "de.stbl"], CHECK_FILES, 1,
+         HASHED_REPORT, dict(check=lambda d: None if os.path.exists(
+             os.path.join(d, "page.html")) else "no page written")),
+        ("a baseline that cannot be written: status 2",
+         ["--write-baseline=none/new.txt", "en.stbl", "de.stbl"],
+         CHECK_FILES, 2, HASHED_REPORT,
+         dict(stderr=b"stblcheck: none/new.txt: error: cannot write: No such "
+                     b"file or directory\n")),
+        ("a status page that cannot be written: status 2",
+         ["--html=de.stbl/page.html", "en.stbl", "de.stbl"],
+         CHECK_FILES, 2, HASHED_REPORT,
+         dict(stderr=b"stblcheck: de.stbl/page.html: error: cannot write: "
+                     b"Not a directory\n"))):
+    case("stblcheck baseline: " + name, args, program="stblcheck",
+         files=files, status=status, stdout=stdout, **extra)
+
+# A baseline that cannot be used ends the run, located at its flaw.
+LINE = b"de.stbl " + h(b"menu.quit") + b" missing 0123456789ABCDEF"
+for name, text, why in (
+        ("empty", b"", b"1: error: not a stblcheck baseline: the first line "
+                       b"is not 'stblcheck baseline 1'"),
+        ("of another version", b"stblcheck baseline 2\n",
+         b"1: error: baseline version '2' is not known; this stblcheck reads "
+         b"version 1"),
+        ("with three fields", b"stblcheck baseline 1\n\n" +
+         LINE.rsplit(b" ", 1)[0] + b"\n",
+         b"3: error: a line holds four or five fields separated by single "
+         b"spaces: the file, the key hash, the check, the fingerprint and the "
+         b"key"),
+        ("with two spaces", b"stblcheck baseline 1\n# a note\n" +
+         LINE.replace(b" ", b"  ", 1),
+         b"3: error: a line holds four or five fields separated by single "
+         b"spaces: the file, the key hash, the check, the fingerprint and the "
+         b"key"),
+        ("with a short hash", b"stblcheck baseline 1\n" + LINE + b"\n" +
+         LINE.replace(h(b"menu.quit"), b"F7BECD6449F4A10"),
+         b"3: error: the key hash 'F7BECD6449F4A10' is not 16 hexadecimal "
+         b"digits"),
+        ("with an unknown check",
+         b"stblcheck baseline 1\n" + LINE.replace(b"missing", b"typo\x1b"),
+         b"2: error: unknown check 'typo\\x1B'"),
+        ("with a bad fingerprint",
+         b"stblcheck baseline 1\r\n" + LINE.replace(b"0123", b"g123"),
+         b"2: error: the fingerprint 'g123456789ABCDEF' is not 16 hexadecimal "
+         b"digits"),
+        ("with a bad escape", b"stblcheck baseline 1\n" + LINE + b" key\\q",
+         b"2: error: a backslash in 'key\\q' starts no escape (\\\\ or "
+         b"\\xHH)")):
+    case("stblcheck baseline " + name + ": status 2",
+         ["--baseline=known.txt", "en.stbl", "de.stbl"], program="stblcheck",
+         files=dict(CHECK_FILES, **{"known.txt": text}), status=2,
+         stderr=b"known.txt:" + why + b"\n")
+case("stblcheck with a baseline that does not exist: status 2",
+     ["--baseline=none.txt", "en.stbl", "de.stbl"], program="stblcheck",
+     files=CHECK_FILES, status=2,
+     stderr=b"stblcheck: none.txt: error: cannot open: No such file or "
+            b"directory\n")
 
 
 # --- Running ----------------------------------------------------------------
