@@ -1,6 +1,7 @@
 #include "check/rules.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "check/markup.h"
 #include "check/placeholders.h"
@@ -34,6 +35,76 @@ size_t line_breaks(std::u16string_view text) {
   return n;
 }
 
+constexpr size_t kNone = std::u16string_view::npos;
+
+// What a word about an escape begins with: "separated by \n", "(\n)".
+bool opens_word(char16_t c) {
+  return is_space(c) ||
+         std::u16string_view(
+             u"([{'\"`\u00AB\u201E\u201C\u2018\u201A\u2039\u300C\u300E")
+                 .find(c) != std::u16string_view::npos;
+}
+
+// Where `\<letter>` stands typed as two characters in the place of a
+// control character, and how often: a backslash not itself escaped by
+// one before it, at the start of the text or right after its other
+// characters. One set apart as a word names the escape ("separated by
+// \n", "(\n)") and does not count.
+struct Typed {
+  size_t first = kNone;
+  size_t count = 0;
+};
+Typed typed_escapes(std::u16string_view text, char16_t letter) {
+  Typed typed;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\\') continue;
+    const size_t run = i;
+    while (i < text.size() && text[i] == u'\\') ++i;
+    if ((i - run) % 2 == 1 && i < text.size() && text[i] == letter &&
+        (run == 0 || !opens_word(text[run - 1]))) {
+      if (typed.first == kNone) typed.first = i - 1;
+      ++typed.count;
+    }
+  }
+  return typed;
+}
+
+// The first carriage return not followed by a line feed.
+size_t lone_carriage_return(std::u16string_view text) {
+  for (size_t i = text.find(u'\r'); i != kNone; i = text.find(u'\r', i + 1)) {
+    if (i + 1 == text.size() || text[i + 1] != u'\n') return i;
+  }
+  return kNone;
+}
+
+// A line break or carriage return typed as its escape (`\n`, `\r`) where
+// the base has the control character itself and no such escape: the
+// translator wrote the escape into a text that holds none. Gives the
+// count of typed line breaks.
+size_t typed_control_findings(std::u16string_view base,
+                              std::u16string_view text,
+                              std::vector<TextFinding>* findings) {
+  size_t typed_breaks = 0;
+  for (const auto& [control, letter, what] :
+       {std::tuple{u'\n', u'n', "a line break"},
+        std::tuple{u'\r', u'r', "a carriage return"}}) {
+    const char16_t escape[] = {u'\\', letter};
+    if (base.find(control) == kNone ||
+        base.find(std::u16string_view(escape, 2)) != kNone) {
+      continue;
+    }
+    const Typed typed = typed_escapes(text, letter);
+    if (typed.count == 0) continue;
+    findings->push_back({Rule::kWhitespace,
+                         std::string(": '\\") + static_cast<char>(letter) +
+                             "' typed as two characters where the base has " +
+                             what,
+                         typed.first});
+    if (control == u'\n') typed_breaks = typed.count;
+  }
+  return typed_breaks;
+}
+
 void whitespace_findings(std::u16string_view base, std::u16string_view text,
                          std::vector<TextFinding>* findings) {
   if (!base.empty() && !text.empty()) {
@@ -55,8 +126,18 @@ void whitespace_findings(std::u16string_view base, std::u16string_view text,
            is_space(text.back()) ? text.size() - 1 : text.size()});
     }
   }
+  if (const size_t at = lone_carriage_return(text);
+      at != kNone && lone_carriage_return(base) == kNone) {
+    findings->push_back({Rule::kWhitespace,
+                         ": a carriage return without a line break after "
+                         "it, where the base has none",
+                         at});
+  }
+  // A `\n` typed for a line break is one finding, not also a line break
+  // too few; typed beside one (`\\n` then a line break), it adds none.
+  const size_t typed_breaks = typed_control_findings(base, text, findings);
   const size_t base_breaks = line_breaks(base), breaks = line_breaks(text);
-  if (base_breaks != breaks) {
+  if (base_breaks != breaks && base_breaks != breaks + typed_breaks) {
     findings->push_back({Rule::kWhitespace,
                          ": " + std::to_string(breaks) + " line break" +
                              (breaks == 1 ? "" : "s") + " where the base has " +

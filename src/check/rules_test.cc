@@ -79,6 +79,40 @@ TEST(Rules, TablesOfTexts) {
       {"Name:", "Nom :", {}},
       {"a\nb", "a b", {"whitespace@0: 0 line breaks where the base has 1"}},
       {"a", "a\nb\nc", {"whitespace@0: 2 line breaks where the base has 0"}},
+      // Control characters: a lone carriage return, and a line break or
+      // carriage return typed as its escape, each where the base has none.
+      {"Name",
+       "Na\rme",
+       {"whitespace@2: a carriage return without a line break after it, "
+        "where the base has none"}},
+      {"a\r\nb", "x\r\ny", {}},
+      {"a\rb", "x\ry", {}},
+      {"a\nb",
+       "x\\ny",
+       {"whitespace@1: '\\n' typed as two characters where the base has a "
+        "line break"}},
+      {"a\nb\nc",
+       "x\\ny z",
+       {"whitespace@1: '\\n' typed as two characters where the base has a "
+        "line break",
+        "whitespace@0: 0 line breaks where the base has 2"}},
+      {"a\nb",
+       "x\\n\ny",
+       {"whitespace@1: '\\n' typed as two characters where the base has a "
+        "line break"}},
+      {"a\r\nb",
+       "x\\r\\ny",
+       {"whitespace@3: '\\n' typed as two characters where the base has a "
+        "line break",
+        "whitespace@1: '\\r' typed as two characters where the base has a "
+        "carriage return"}},
+      {"a\nb", "x\\\\ny", {"whitespace@0: 0 line breaks where the base has 1"}},
+      {"Use \\n for a line break\n", "Mit \\n bricht die Zeile\n", {}},
+      {"a b", "x\\ny", {}},
+      // An escape set apart as a word is named, not typed for a break.
+      {"lines\nsplit by newlines", "Zeilen\ngetrennt durch (\\n)", {}},
+      {"lines\nsplit by newlines", "Zeilen\ngetrennt durch \\n", {}},
+      {"end lines with \\n\n", "Zeilenende:\\n\n", {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(findings(u16(c.base), u16(c.translation)), c.want)
