@@ -6,9 +6,14 @@ B (or B then A, alternating, so neither always runs second), and reports
 the paired ratios B / A of wall time, CPU time and peak resident memory
 (ru_maxrss) as their range and median. The machine may be busy: paired
 rounds and ratios, not absolute times, are the figure. Standard output and
-standard error go to files, as in a build.
+standard error go to files, as in a build, or standard error to a pipe
+that this script reads to its end (--pipe), as a terminal or a build
+tool's log reads it. Peak RSS counts this script's own (about 15 MiB),
+which Linux passes on to a process started from it: only figures well
+above that mean anything.
 
   bench/ab.py --rounds 15 build/stblc build-off/stblc -- ARGS...
+  bench/ab.py --pipe build/stblc build-off/stblc -- ARGS...
   bench/ab.py --flood N DIR   writes DIR/flood-*.txt: N sources, each with
                               100 keys given again (100 warnings each)
 
@@ -37,12 +42,17 @@ def write_flood(count, directory):
     return paths
 
 
-def run_once(program, args, work):
+def run_once(program, args, work, pipe=False):
     """Wall and CPU (user + system) seconds and peak RSS (MiB) of one run."""
     with open(os.path.join(work, "out"), "wb") as out, \
             open(os.path.join(work, "err"), "wb") as err:
         start = time.perf_counter()
-        child = subprocess.Popen([program] + args, stdout=out, stderr=err)
+        child = subprocess.Popen([program] + args, stdout=out,
+                                 stderr=subprocess.PIPE if pipe else err)
+        if pipe:
+            while os.read(child.stderr.fileno(), 65536):
+                pass
+            child.stderr.close()
         _, _, usage = os.wait4(child.pid, 0)
         child.returncode = 0  # reaped above
         return (time.perf_counter() - start, usage.ru_utime + usage.ru_stime,
@@ -60,6 +70,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--flood", nargs=2, metavar=("N", "DIR"))
+    parser.add_argument("--pipe", action="store_true")
     parser.add_argument("a", nargs="?")
     parser.add_argument("b", nargs="?")
     parser.add_argument("args", nargs=argparse.REMAINDER)
@@ -71,12 +82,13 @@ def main():
     args = options.args[1:] if options.args[:1] == ["--"] else options.args
     times = {options.a: [], options.b: []}
     with tempfile.TemporaryDirectory() as work:
-        run_once(options.a, args, work)  # caches warm
+        run_once(options.a, args, work, options.pipe)  # caches warm
         for i in range(options.rounds):
             order = (options.a, options.b) if i % 2 == 0 else \
                 (options.b, options.a)
             for program in order:
-                times[program].append(run_once(program, args, work))
+                times[program].append(
+                    run_once(program, args, work, options.pipe))
     for program in (options.a, options.b):
         walls = [t[0] for t in times[program]]
         cpus = [t[1] for t in times[program]]
