@@ -2,7 +2,8 @@
 # Builds tests/package/tables_only, a project with no language enabled,
 # against an installed stblc and checks it: its table must be the one a C++
 # consumer built (REFERENCE), and stblc_add_check() must pass the severity
-# levels to stblcheck in the order of the call.
+# levels to stblcheck in the order of the call, and a BASELINE that makes a
+# failing check pass.
 # usage: tables_only.sh PREFIX EXAMPLES REFERENCE WORK
 set -euo pipefail
 prefix=$1
@@ -20,11 +21,12 @@ cmp "$work/lang/strings.stbl" "$reference" ||
 
 # Each test's stblcheck options, the paths cut to their file names.
 got=$(cd "$work" && ctest -N -V | sed -n 's/^[0-9]*: Test command: //p' |
-      sed -E "s|^$prefix/bin/||; "'s|"[^" ]*/([^/" ]*)"|\1|g; s|"||g')
+      sed -E "s|^$prefix/bin/||; "'s|"(--[a-z-]+=)?[^" ]*/([^/" ]*)"|\1\2|g; s|"||g')
 want="stblcheck --ignore=all --error=placeholders strings.stbl de.stbl
 stblcheck --error=placeholders,markup --warning=all --ignore=unchanged strings.stbl de.stbl --keys de.txt
 stblcheck strings.stbl de.stbl
-stblcheck --warning=all --error=missing strings.stbl de.stbl"
+stblcheck --warning=all --error=missing strings.stbl de.stbl
+stblcheck --warning=all --error=missing --baseline=de.baseline strings.stbl de.stbl"
 if [ "$got" != "$want" ]; then
   printf 'FAIL: stblc_add_check() ran\n%s\nexpected\n%s\n' "$got" "$want"
   exit 1
