@@ -63,7 +63,7 @@ TEST(Rules, TablesOfTexts) {
       {"%1$s %2$s",
        "%2$s %s",
        {"placeholders@0: the text mixes positional and plain printf "
-        "placeholders"}},
+        "placeholders: '%2$s', '%s'"}},
       // Markup, white space and line breaks, each located.
       {"<b>Bold</b>",
        "Fett</b>",

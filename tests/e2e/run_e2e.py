@@ -1079,6 +1079,37 @@ case("stblcheck shows twenty placeholder findings of a text, then a count",
             b"added, '<t6/>' is added and 3 more tags [markup]\n"
             b"de.stbl: 1 of 1 texts translated (100.0%); 0 missing, 0 extra; "
             b"21 errors, 1 warning\n")
+# The placeholder rules, a pair each: texts that are no fault give no
+# finding (a date format reordered, "%-encoding" as text, braces of escapes
+# and shell variables, a plain base numbered), faults one finding each.
+PLACEHOLDER_RULES = [
+    (b"added", b"cannot pread pack file", b"Kann Paketdatei %s nicht lesen",
+     b"error", b"placeholder '%s' is not in the base text"),
+    (b"date", b"%a %b %e %H:%M:%S %Y", b"%a %d. %b %Y %T %Z", None, None),
+    (b"flags", b"flags: %#lx", b"Flags: %lx",
+     b"error", b"placeholder '%lx' has other flags than the base's '%#lx'"),
+    (b"percent", b"Invalid %-encoding in URI",
+     b"Codificaci\xc3\xb3 %-e no v\xc3\xa0lida", None, None),
+    (b"braces", b"escapes \\x{...} and ${HOME}",
+     b"Escapes \\x{\xe2\x80\xa6} und ${ZUHAUSE}", None, None),
+    (b"literal", b"100%% of %s", b"%s zu 100 %",
+     b"warning", b"the base's literal '%%' is missing"),
+    (b"order", b"%P: %s cannot be used with %s",
+     b"%1$P: %3$s ne peut pas %2$s", None, None),
+    (b"star", b"%.*s not found", b"nicht gefunden",
+     b"warning", b"the base's placeholder '%.*s' is missing"),
+]
+case("stblcheck: the placeholder rules, a pair each",
+     ["en.stbl", "de.stbl"], program="stblcheck",
+     files={"en.stbl": stbl([(k, b) for k, b, _, _, _ in PLACEHOLDER_RULES]),
+            "de.stbl": stbl([(k, t) for k, _, t, _, _ in PLACEHOLDER_RULES])},
+     status=1,
+     stdout=b"".join(b"de.stbl: " + level + b": key hash " + h(k) + b": " +
+                     message + b" [placeholders]\n"
+                     for k, _, _, level, message in PLACEHOLDER_RULES
+                     if level) +
+            b"de.stbl: 8 of 8 texts translated (100.0%); 0 missing, 0 extra; "
+            b"2 errors, 2 warnings\n")
 CHECK_USAGE = (b"usage: stblcheck [--json] [--error=CHECKS] [--warning=CHECKS] "
                b"[--ignore=CHECKS]\n"
                b"                 [--baseline=FILE] [--write-baseline=FILE] "
