@@ -181,8 +181,9 @@ def bench_check(stblc, stblcheck, sizes, work, runs, file=sys.stdout):
     alternating rounds as stblc compiling that translation, without and
     with --keys given both sources."""
     print("\n| entries | stblc s | stblcheck s | with --keys s "
-          "| stblcheck / stblc | with --keys / stblc |", file=file)
-    print("|---:|---:|---:|---:|---:|---:|", file=file)
+          "| with --html s | stblcheck / stblc | with --keys / stblc "
+          "| with --html / stblc |", file=file)
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|", file=file)
     os.makedirs(work, exist_ok=True)
     for n in sizes:
         # One text in ten has a placeholder. The translation: every text
@@ -206,8 +207,10 @@ def bench_check(stblc, stblcheck, sizes, work, runs, file=sys.stdout):
         compile_de = [stblc, paths["de"], "-o",
                       os.path.join(work, "de2.stbl")]
         check = [stblcheck, paths["en.stbl"], paths["de.stbl"]]
+        page = os.path.join(work, "status.html")
         commands = {"stblc": compile_de, "check": check,
-                    "keys": check + ["--keys", paths["en"], paths["de"]]}
+                    "keys": check + ["--keys", paths["en"], paths["de"]],
+                    "html": check + ["--html=" + page]}
         if measure(check, work)[3] != 1:  # the added %d is an error
             sys.exit("stblcheck did not find the changed placeholders")
         samples = {name: [] for name in commands}
@@ -220,13 +223,15 @@ def bench_check(stblc, stblcheck, sizes, work, runs, file=sys.stdout):
         def ratio(name):
             return median(a / b for a, b in
                           zip(samples[name], samples["stblc"]))
-        print("| {:,} | {:.3f} | {:.3f} | {:.3f} | {:.2f} | {:.2f} |".format(
-            n, median(samples["stblc"]), median(samples["check"]),
-            median(samples["keys"]), ratio("check"), ratio("keys")),
-            file=file)
+        print("| {:,} | {:.3f} | {:.3f} | {:.3f} | {:.3f} | {:.2f} | {:.2f} "
+              "| {:.2f} |".format(
+                  n, median(samples["stblc"]), median(samples["check"]),
+                  median(samples["keys"]), median(samples["html"]),
+                  ratio("check"), ratio("keys"), ratio("html")), file=file)
         for path in paths.values():
             os.remove(path)
         os.remove(compile_de[-1])
+        os.remove(page)
 
 
 def print_table(rows, with_msgfmt, file=sys.stdout):
