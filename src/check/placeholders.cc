@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <map>
-#include <set>
 
 namespace stblc {
 namespace {
@@ -461,8 +460,8 @@ class Reporter {
   void add(PlaceholderChange change, const Placeholder* translation,
            const Placeholder* base) {
     const bool new_translation =
-        translation && told_translation_.insert(translation->at).second;
-    const bool new_base = base && told_base_.insert(base->at).second;
+        translation && tell(&told_translation_, translation->at);
+    const bool new_base = base && tell(&told_base_, base->at);
     if (!new_translation && !new_base) return;
     out_->push_back(
         {change, translation ? translation->written : u"",
@@ -472,7 +471,13 @@ class Reporter {
 
  private:
   std::vector<PlaceholderDifference>* out_;
-  std::set<size_t> told_translation_, told_base_;
+  // Few per text: a search beats a tree's allocations.
+  static bool tell(std::vector<size_t>* told, size_t at) {
+    if (std::find(told->begin(), told->end(), at) != told->end()) return false;
+    told->push_back(at);
+    return true;
+  }
+  std::vector<size_t> told_translation_, told_base_;
 };
 
 // printf arguments compared by position: each position's first
