@@ -108,11 +108,23 @@ std::string bar(uint32_t translated, uint32_t base_count) {
          "%";
 }
 
-// An attribute's value: as in text, but escapes written plainly.
+// An attribute's value: the bytes as messages show them (escaped(): no
+// controls, invalid UTF-8 as \xHH), with HTML's characters as entities.
 std::string attribute(std::string_view bytes) {
   std::string out;
-  for (char c : escaped(bytes))
-    append_code_point(static_cast<unsigned char>(c), &out);
+  for (char c : escaped(bytes)) {
+    switch (c) {
+      case '&':
+      case '<':
+      case '>':
+      case '"':
+      case '\'':
+        append_code_point(static_cast<unsigned char>(c), &out);
+        break;
+      default:
+        out += c;
+    }
+  }
   return out;
 }
 
@@ -222,7 +234,12 @@ void append_translation(const Report& r, size_t index, const StblReader& base,
             key_cell(*f) + "</td><td>" + html_bytes(message) + "</td>";
     unsigned syntaxes = kAllSyntaxes;
     *out += text_cell(base, f->base, kAllSyntaxes, &base_units);
-    if (f->base) syntaxes = syntaxes_of(find_placeholders(base_units));
+    // Read as the placeholder check reads it: printf always, the others
+    // where the base has them.
+    if (f->base) {
+      syntaxes = syntaxes_of(find_placeholders(base_units)) |
+                 unsigned(PlaceholderSyntax::kPrintf);
+    }
     *out += text_cell(r.reader, f->translation, syntaxes, &units);
     if (keys_given) {
       *out += "<td class=\"where\">";

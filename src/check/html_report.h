@@ -37,9 +37,8 @@ std::string html_units(std::u16string_view text,
 // UTF-8 bytes (file names, keys, messages) as HTML, escaped alike.
 std::string html_bytes(std::string_view bytes);
 
-// Where a text's placeholders, markup tags and white space at either end
-// stand: placeholders of the base in every syntax, a translation's in its
-// base's (as the checks read them).
+// Where a text's placeholders (in the syntaxes given, a mask of
+// PlaceholderSyntax), markup tags and white space at either end stand.
 std::vector<TextMark> text_marks(std::u16string_view text,
                                  unsigned placeholder_syntaxes);
 

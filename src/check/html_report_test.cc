@@ -32,8 +32,8 @@ TEST(HtmlReport, TextsEscaped) {
       {u"a\nb\t\r\x1B\x7F\x85",
        {},
        100,
-       "a" + ctl("\\n") + "\nb" + ctl("\\t") + ctl("\\r") + ctl("\\x1B") +
-           ctl("\\x7F") + ctl("\\x85")},
+       std::string("a") + ctl("\\n") + "\nb" + ctl("\\t") + ctl("\\r") +
+           ctl("\\x1B") + ctl("\\x7F") + ctl("\\x85")},
       // Characters that hide or reorder text, shown.
       {u"\u202Eab\u200B\u2066\uFEFF",
        {},
@@ -73,7 +73,7 @@ TEST(HtmlReport, BytesEscaped) {
   const std::pair<std::string, std::string> cases[] = {
       {"de<&>\"'.stbl", "de&lt;&amp;&gt;&quot;&#39;.stbl"},
       {"\xC3\xBC\xF0\x9F\x98\x80", "\xC3\xBC\xF0\x9F\x98\x80"},
-      {"a\x1B\xFF", "a" + ctl("\\x1B") + ctl("\\xFF")},
+      {"a\x1B\xFF", std::string("a") + ctl("\\x1B") + ctl("\\xFF")},
       {"\xC2\x85", ctl("\\x85")},                 // C1, as U+0085
       {"\xC0\xAF", ctl("\\xC0") + ctl("\\xAF")},  // overlong
       {"\xED\xA0\x80", ctl("\\xED") + ctl("\\xA0") + ctl("\\x80")},  // D800

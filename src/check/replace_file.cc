@@ -6,12 +6,65 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace stblc {
+namespace {
+
+// 0, or the errno value of the write that failed.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// Linux releases the descriptor even when close reports EINTR.
+int close_checked(int fd) {
+  return close(fd) != 0 && errno != EINTR ? errno : 0;
+}
+
+}  // namespace
 
 int replace_file(const char* path, std::string_view bytes) {
-  const std::string target = path;
+  struct stat existing;
+  const bool exists = stat(path, &existing) == 0;
+  // A device, FIFO or terminal (/dev/stdout) has nothing to replace: it is
+  // written directly; a directory fails to open.
+  if (exists && !S_ISREG(existing.st_mode)) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int failed = write_all(fd, bytes);
+    const int closed = close_checked(fd);
+    return failed ? failed : closed;
+  }
+  // A symbolic link keeps pointing where it did: the file it leads to is
+  // replaced.
+  std::string target = path;
+  struct stat link;
+  if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+    const std::unique_ptr<char, decltype(&free)> real(realpath(path, nullptr),
+                                                      &free);
+    if (real) {
+      target = real.get();
+    } else {
+      // A link to a file yet to be made: it is made where the link points.
+      char to[4096];
+      const ssize_t n = readlink(path, to, sizeof to);
+      if (n > 0 && static_cast<size_t>(n) < sizeof to) {
+        const std::string_view points(to, static_cast<size_t>(n));
+        const size_t slash = target.rfind('/');
+        target = points[0] == '/' || slash == std::string::npos
+                     ? std::string(points)
+                     : target.substr(0, slash + 1) + std::string(points);
+      }
+    }
+  }
   const size_t slash = target.rfind('/');
   const std::string dir =
       slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -22,40 +75,20 @@ int replace_file(const char* path, std::string_view bytes) {
   std::string temp = dir + "." + name.substr(0, 200) + ".stblc-XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return errno;
-  const auto fail = [&](int error_number) {
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    return error_number;
-  };
   mode_t mode;
-  struct stat existing;
-  if (stat(path, &existing) == 0 && S_ISREG(existing.st_mode)) {
+  if (exists) {
     mode = existing.st_mode & 07777;
   } else {
     mode = umask(0);
     umask(mode);
     mode = 0666 & ~mode;
   }
-  if (fchmod(fd, mode) != 0) return fail(errno);
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
-    if (n == 0) return fail(ENOSPC);
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  // Linux releases the descriptor even when close reports EINTR.
-  if (close(fd) != 0 && errno != EINTR) {
-    const int error_number = errno;
-    unlink(temp.c_str());
-    return error_number;
-  }
-  if (rename(temp.c_str(), path) != 0) {
-    const int error_number = errno;
-    unlink(temp.c_str());
-    return error_number;
-  }
-  return 0;
+  int failed = fchmod(fd, mode) != 0 ? errno : write_all(fd, bytes);
+  const int closed = close_checked(fd);
+  if (!failed) failed = closed;
+  if (!failed && rename(temp.c_str(), target.c_str()) != 0) failed = errno;
+  if (failed) unlink(temp.c_str());
+  return failed;
 }
 
 }  // namespace stblc

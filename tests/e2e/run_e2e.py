@@ -1429,6 +1429,16 @@ def translation_in(folder):
     return setup
 
 
+def baseline_link(d):
+    os.symlink("real.txt", os.path.join(d, "link.txt"))
+
+
+def through_link(d):
+    if not os.path.islink(os.path.join(d, "link.txt")):
+        return "the link was replaced"
+    return file_is("real.txt", BASELINE_DE)(d)
+
+
 def de_with(key, text):
     return dict(CHECK_FILES, **{"known.txt": BASELINE_DE, "de.stbl": stbl(
         [(k, text if k == key else t) for k, t in CHECK_DE], "utf-8")})
@@ -1454,6 +1464,9 @@ for name, args, files, status, stdout, extra in (
          ["--baseline=known.txt", "--write-baseline=known.txt", "en.stbl",
           "de.stbl"], KNOWN_FILES, 0, CLEAN_SUMMARY + known_line(7, 0),
          dict(check=file_is("known.txt", BASELINE_DE))),
+        ("written through a symbolic link, which stays",
+         ["--write-baseline=link.txt", "en.stbl", "de.stbl"], CHECK_FILES, 1,
+         HASHED_REPORT, dict(setup=baseline_link, check=through_link)),
         ("given, nothing new: status 0",
          ["--baseline=known.txt", "en.stbl", "de.stbl"], KNOWN_FILES, 0,
          CLEAN_SUMMARY + known_line(7, 0), {}),

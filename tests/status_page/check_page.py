@@ -31,7 +31,8 @@ TRANSLATIONS = {
     # A hostile file name too.
     "fr\"&'<i>.stbl": [("menu.title", "Menu"), ("count", "%d objets"),
                        ("quit", "Quitter"), ("odd", "Texte %s")],
-    "es.stbl": [(k, t) for k, t in EN if k not in ("quit",)],
+    # And one that is not ASCII.
+    "español.stbl": [(k, t) for k, t in EN if k not in ("quit",)],
 }
 
 
@@ -206,7 +207,7 @@ def main():
         baseline = os.path.join(d, "known.txt")
         subprocess.run([stblcheck, "--write-baseline=" + baseline] + tables,
                        cwd=d, stdout=subprocess.DEVNULL)
-        compile("es.stbl", [(k, t) for k, t in EN if k != "ok"])
+        compile("español.stbl", [(k, t) for k, t in EN if k != "ok"])
         report, dom_text = check("--baseline=" + baseline)
         sections, _ = page_figures(dom_text)
         compare(report, sections, problems)
