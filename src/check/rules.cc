@@ -1,6 +1,7 @@
 #include "check/rules.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 
 #include "check/markup.h"
@@ -31,36 +32,69 @@ bool is_blank(std::u16string_view text) {
 
 constexpr size_t kNone = std::u16string_view::npos;
 
-// What the white-space rules need of a text. The one pass over every
-// unit is branch-free, so that the compiler vectorizes it (a branch per
-// unit measured 1.2 times the whole check's time at a million texts);
-// only a text with a carriage return is looked at again.
-struct Controls {
+// What the rules need to know of a text before reading it closely: which
+// of the characters that start a placeholder, a tag or an escape it holds,
+// and its line breaks. One pass over every unit, branch-free so that the
+// compiler can vectorize it, decides which rules read the text again; at
+// a million texts the separate searches of each rule had cost a third of
+// the check.
+struct Shape {
   size_t line_breaks = 0;
-  size_t lone_carriage_return = kNone;  // the first '\r' without '\n' after
-  bool carriage_return = false;
+  bool percent = false;
+  bool brace = false;
+  bool angle = false;
   bool backslash = false;
+  bool carriage_return = false;
 };
-Controls controls_of(std::u16string_view text) {
-  Controls out;
+enum : uint16_t {
+  kPercent = 1,
+  kBrace = 2,
+  kAngle = 4,
+  kBackslash = 8,
+  kReturn = 16,
+};
+// The marks of one unit, without a branch.
+inline uint16_t marks_of(char16_t c) {
+  return static_cast<uint16_t>((c == u'%') | (c == u'{') << 1 |
+                               (c == u'<') << 2 | (c == u'\\') << 3 |
+                               (c == u'\r') << 4);
+}
+Shape shape_of(std::u16string_view text) {
+  // Blocks of 16 units: a fixed trip count, which g++ vectorizes at -O2
+  // too (its cheapest cost model takes no loop that needs a remainder).
+  constexpr size_t kBlock = 16;
   size_t breaks = 0;
-  unsigned carriage_return = 0, backslash = 0;
-  for (char16_t c : text) {
-    breaks += c == u'\n';
-    carriage_return |= c == u'\r';
-    backslash |= c == u'\\';
-  }
-  out.line_breaks = breaks;
-  out.carriage_return = carriage_return != 0;
-  out.backslash = backslash != 0;
-  for (size_t i = carriage_return ? text.find(u'\r') : kNone; i != kNone;
-       i = text.find(u'\r', i + 1)) {
-    if (i + 1 == text.size() || text[i + 1] != u'\n') {
-      out.lone_carriage_return = i;
-      break;
+  uint16_t marks = 0;
+  size_t i = 0;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    uint16_t block_breaks = 0, block_marks = 0;
+    for (size_t j = 0; j < kBlock; ++j) {
+      const char16_t c = text[i + j];
+      block_breaks += c == u'\n';
+      block_marks |= marks_of(c);
     }
+    breaks += block_breaks;
+    marks |= block_marks;
   }
-  return out;
+  for (; i < text.size(); ++i) {
+    breaks += text[i] == u'\n';
+    marks |= marks_of(text[i]);
+  }
+  return {breaks,
+          (marks & kPercent) != 0,
+          (marks & kBrace) != 0,
+          (marks & kAngle) != 0,
+          (marks & kBackslash) != 0,
+          (marks & kReturn) != 0};
+}
+
+// Where the first carriage return without a line break after it stands.
+size_t lone_carriage_return(std::u16string_view text, const Shape& shape) {
+  if (!shape.carriage_return) return kNone;
+  for (size_t i = text.find(u'\r'); i != kNone; i = text.find(u'\r', i + 1)) {
+    if (i + 1 == text.size() || text[i + 1] != u'\n') return i;
+  }
+  return kNone;
 }
 
 // What a word about an escape begins with: "separated by \n", "(\n)".
@@ -99,7 +133,7 @@ Typed typed_escapes(std::u16string_view text, char16_t letter) {
 // the base has the control character itself and no such escape: the
 // translator wrote the escape into a text that holds none. Gives the
 // count of typed line breaks.
-size_t typed_control_findings(std::u16string_view base, const Controls& in_base,
+size_t typed_control_findings(std::u16string_view base, const Shape& in_base,
                               std::u16string_view text,
                               std::vector<TextFinding>* findings) {
   size_t typed_breaks = 0;
@@ -125,7 +159,8 @@ size_t typed_control_findings(std::u16string_view base, const Controls& in_base,
   return typed_breaks;
 }
 
-void whitespace_findings(std::u16string_view base, std::u16string_view text,
+void whitespace_findings(std::u16string_view base, const Shape& in_base,
+                         std::u16string_view text, const Shape& in_text,
                          std::vector<TextFinding>* findings) {
   if (!base.empty() && !text.empty()) {
     if (is_space(base.front()) != is_space(text.front())) {
@@ -146,13 +181,12 @@ void whitespace_findings(std::u16string_view base, std::u16string_view text,
            is_space(text.back()) ? text.size() - 1 : text.size()});
     }
   }
-  const Controls in_base = controls_of(base), in_text = controls_of(text);
-  if (in_text.lone_carriage_return != kNone &&
-      in_base.lone_carriage_return == kNone) {
+  const size_t lone_return = lone_carriage_return(text, in_text);
+  if (lone_return != kNone && lone_carriage_return(base, in_base) == kNone) {
     findings->push_back({Rule::kWhitespace,
                          ": a carriage return without a line break after "
                          "it, where the base has none",
-                         in_text.lone_carriage_return});
+                         lone_return});
   }
   // A `\n` typed for a line break is one finding, not also a line break
   // too few; typed beside one (`\\n` then a line break), it adds none.
@@ -191,9 +225,16 @@ void compare_texts(std::u16string_view base, std::u16string_view translation,
          "is not"});
     return;
   }
-  placeholder_findings(base, translation, findings);
-  markup_findings(base, translation, findings);
-  whitespace_findings(base, translation, findings);
+  const Shape in_base = shape_of(base), in_text = shape_of(translation);
+  // printf forms are looked for in every translation, braces where the
+  // base has some.
+  if (in_base.percent || in_base.brace || in_text.percent) {
+    placeholder_findings(base, translation, findings);
+  }
+  if (in_base.angle || in_text.angle) {
+    markup_findings(base, translation, findings);
+  }
+  whitespace_findings(base, in_base, translation, in_text, findings);
 }
 
 }  // namespace stblc
