@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -24,6 +26,7 @@
 #include "check/rules.h"
 #include "diagnostic/checked_output.h"
 #include "diagnostic/diagnostic.h"
+#include "diagnostic/mapped_files.h"
 #include "diagnostic/opened_table.h"
 #include "diagnostic/scan_messages.h"
 #include "diagnostic/tool_arguments.h"
@@ -81,6 +84,10 @@ constexpr char kHelp[] =
     "malformed call, a file that cannot be read or is not sound, or output\n"
     "that could not be written.\n";
 
+// Checks translations against the base, key by key. A lookup waits on
+// memory and the rules read every text, so a large base is checked in two
+// halves at once, each into a part of the report of its own, joined in
+// the base's order: the findings come out as one pass would give them.
 class Checker {
  public:
   Checker(const CheckOptions& options, const StblReader& base,
@@ -88,78 +95,138 @@ class Checker {
       : options_(options), base_(base), base_file_(base_file) {}
 
   void check(Report* report) {
-    report_ = report;
     const StblReader& translation = report->reader;
-    // Which of the translation's records a base key found: the rest are
-    // extra, without looking each up in the base again.
-    const std::span<const StblRecord> records = translation.records();
-    std::vector<bool> matched(records.size());
     const std::span<const StblRecord> base_records = base_.records();
-    constexpr size_t kAhead = 16;  // lookups whose memory is on its way
-    for (size_t i = 0; i < base_records.size(); ++i) {
-      if (i + kAhead < base_records.size()) {
-        translation.prefetch(base_records[i + kAhead].key_hash);
-      }
-      const StblRecord& b = base_records[i];
-      const StblRecord* t = translation.find(b.key_hash);
-      if (!t) {
-        ++report->missing;
-        add(Rule::kMissing, b.key_hash, true,
-            " is missing from " + quoted(report->file), &b, nullptr);
-        continue;
-      }
-      matched[static_cast<size_t>(t - records.data())] = true;
-      ++report->translated;
-      compare(b, *t);
+    // Below this a second thread costs more than it saves.
+    constexpr size_t kTwoHalves = 1 << 14;
+    const size_t split = base_records.size() >= kTwoHalves
+                             ? base_records.size() / 2
+                             : base_records.size();
+    Part first(*this, *report), second(*this, *report);
+    std::exception_ptr failed;
+    std::thread other;
+    if (split < base_records.size()) {
+      other = std::thread([&] {
+        try {
+          second.check(base_records.subspan(split));
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      });
     }
+    first.check(base_records.first(split));
+    if (other.joinable()) other.join();
+    if (failed) std::rethrow_exception(failed);
+    first.join(std::move(second));
+    // The translation's records no base key found are extra, without
+    // looking each up in the base again.
+    const std::span<const StblRecord> records = translation.records();
     for (size_t i = 0; i < records.size(); ++i) {
-      if (matched[i]) continue;
+      if (first.matched[i]) continue;
       const StblRecord& t = records[i];
-      ++report->extra;
-      add(Rule::kExtra, t.key_hash, false,
-          " is not in the base " + quoted(base_file_), nullptr, &t);
+      ++first.extra;
+      first.add(Rule::kExtra, t.key_hash, false,
+                " is not in the base " + quoted(base_file_), nullptr, &t);
     }
+    report->translated = first.translated;
+    report->missing = first.missing;
+    report->extra = first.extra;
+    report->unchanged = first.unchanged;
+    report->errors = first.errors;
+    report->warnings = first.warnings;
+    report->findings = std::move(first.findings);
   }
 
  private:
-  void compare(const StblRecord& b, const StblRecord& t) {
-    base_.utf16_into(b, &base_text_);
-    report_->reader.utf16_into(t, &text_);
-    found_.clear();
-    compare_texts(base_text_, text_, &found_);
-    for (TextFinding& f : found_) {
-      if (f.rule == Rule::kUnchanged) ++report_->unchanged;
-      add(f.rule, b.key_hash, false, std::move(f.message), &b, &t, f.at);
-    }
-  }
+  // What one thread found for a run of the base's records.
+  struct Part {
+    Part(const Checker& checker, const Report& report)
+        : checker(checker),
+          report(report),
+          matched(report.reader.records().size()) {}
 
-  // `at`: where in the translation's text the finding lies (units), npos
-  // for a finding about the key.
-  void add(Rule rule, uint64_t key_hash, bool about_base, std::string message,
-           const StblRecord* base, const StblRecord* translation,
-           size_t at = std::u16string_view::npos) {
-    const Level level = options_.levels[int(rule)];
-    if (level == Level::kIgnore) return;
-    ++(level == Level::kError ? report_->errors : report_->warnings);
-    Finding finding;
-    finding.rule = rule;
-    finding.level = level;
-    finding.key_hash = key_hash;
-    finding.about_base = about_base;
-    finding.message = std::move(message);
-    finding.base = base;
-    finding.translation = translation;
-    finding.at = at;
-    report_->findings.push_back(std::move(finding));
-  }
+    void check(std::span<const StblRecord> base_records) {
+      const StblReader& translation = report.reader;
+      const StblRecord* const first_record = translation.records().data();
+      constexpr size_t kAhead = 16;  // lookups whose memory is on its way
+      for (size_t i = 0; i < base_records.size(); ++i) {
+        if (i + kAhead < base_records.size()) {
+          translation.prefetch(base_records[i + kAhead].key_hash);
+        }
+        const StblRecord& b = base_records[i];
+        const StblRecord* t = translation.find(b.key_hash);
+        if (!t) {
+          ++missing;
+          add(Rule::kMissing, b.key_hash, true,
+              " is missing from " + quoted(report.file), &b, nullptr);
+          continue;
+        }
+        matched[static_cast<size_t>(t - first_record)] = true;
+        ++translated;
+        compare(b, *t);
+      }
+    }
+
+    void compare(const StblRecord& b, const StblRecord& t) {
+      checker.base_.utf16_into(b, &base_text);
+      report.reader.utf16_into(t, &text);
+      found.clear();
+      compare_texts(base_text, text, &found);
+      for (TextFinding& f : found) {
+        if (f.rule == Rule::kUnchanged) ++unchanged;
+        add(f.rule, b.key_hash, false, std::move(f.message), &b, &t, f.at);
+      }
+    }
+
+    // `at`: where in the translation's text the finding lies (units), npos
+    // for a finding about the key.
+    void add(Rule rule, uint64_t key_hash, bool about_base, std::string message,
+             const StblRecord* base, const StblRecord* translation,
+             size_t at = std::u16string_view::npos) {
+      const Level level = checker.options_.levels[int(rule)];
+      if (level == Level::kIgnore) return;
+      ++(level == Level::kError ? errors : warnings);
+      Finding finding;
+      finding.rule = rule;
+      finding.level = level;
+      finding.key_hash = key_hash;
+      finding.about_base = about_base;
+      finding.message = std::move(message);
+      finding.base = base;
+      finding.translation = translation;
+      finding.at = at;
+      findings.push_back(std::move(finding));
+    }
+
+    // Takes in what `later` found, after this part's own.
+    void join(Part&& later) {
+      translated += later.translated;
+      missing += later.missing;
+      unchanged += later.unchanged;
+      errors += later.errors;
+      warnings += later.warnings;
+      for (size_t i = 0; i < matched.size(); ++i) {
+        matched[i] = matched[i] || later.matched[i];
+      }
+      findings.insert(findings.end(),
+                      std::make_move_iterator(later.findings.begin()),
+                      std::make_move_iterator(later.findings.end()));
+    }
+
+    const Checker& checker;
+    const Report& report;
+    uint32_t translated = 0, missing = 0, extra = 0, unchanged = 0;
+    uint32_t errors = 0, warnings = 0;
+    std::vector<Finding> findings;
+    std::vector<bool> matched;  // the translation's records a key found
+    // Reused: no allocation per text.
+    std::u16string base_text, text;
+    std::vector<TextFinding> found;
+  };
 
   const CheckOptions& options_;
   const StblReader& base_;
   const char* base_file_;
-  Report* report_ = nullptr;
-  // Reused: no allocation per text.
-  std::u16string base_text_, text_;
-  std::vector<TextFinding> found_;
 };
 
 std::u16string units_of(std::string_view text, Encoding encoding) {
@@ -222,6 +289,7 @@ bool locate(const std::vector<const char*>& sources, const StblReader& base,
   for (const char* source : sources) {
     std::unique_ptr<LineTracker> lines;
     const char* lines_of = nullptr;
+    record_mapped_file(source);  // scan_pairs() maps it
     const SourceScan scan = scan_pairs(source, [&](const Pair& pair,
                                                    uint64_t key_hash,
                                                    std::string_view bytes) {
@@ -448,6 +516,16 @@ bool write_whole(const char* path, std::string_view bytes) {
 }
 
 // What the run does, once the call is known to be sound.
+// Tables are mapped, not copied: at a million entries a copy of both
+// tables cost as much as the check itself (stblcheck 1.69 to 1.82 times
+// the compile of the translation, mapped 1.11, paired rounds). A table
+// that shrinks while it is checked ends the run, named, through the
+// handler run_check() installs.
+bool open_table(StblReader* reader, const char* path) {
+  return record_mapped_file(path) ? reader->open_mapped(path)
+                                  : reader->open(path);
+}
+
 CheckStatus check(const CheckOptions& options, CheckedOutput* out) {
   const char* base_file = options.tables.front();
   // A baseline that cannot be used ends the run before any table is read.
@@ -464,10 +542,10 @@ CheckStatus check(const CheckOptions& options, CheckedOutput* out) {
   // Validating a table and indexing it takes a pass over it: the base is
   // read on a second thread meanwhile.
   bool base_valid = false;
-  std::thread base_reader([&] { base_valid = base.open(base_file); });
+  std::thread base_reader([&] { base_valid = open_table(&base, base_file); });
   std::vector<char> valid;
   for (auto& report : reports)
-    valid.push_back(report->reader.open(report->file));
+    valid.push_back(open_table(&report->reader, report->file));
   base_reader.join();
   // Told in the order given, up to the first that cannot be used.
   if (!show_opened("stblcheck", base_file, base, base_valid))
@@ -543,8 +621,11 @@ CheckStatus run_check(int argc, const char* const* argv) {
   const ToolWords words{"stblcheck", kUsage, kHelp,
                         "stblcheck " STBLC_VERSION "\n"};
   return static_cast<CheckStatus>(answer_tool_call(
-      parsed, why, words, static_cast<int>(CheckStatus::kCannotRun), &out,
-      [&] { return static_cast<int>(check(options, &out)); }));
+      parsed, why, words, static_cast<int>(CheckStatus::kCannotRun), &out, [&] {
+        install_mapped_file_handler("stblcheck",
+                                    static_cast<int>(CheckStatus::kCannotRun));
+        return static_cast<int>(check(options, &out));
+      }));
 }
 
 }  // namespace stblc

@@ -10,6 +10,7 @@
 
 #include "diagnostic/checked_output.h"
 #include "diagnostic/diagnostic.h"
+#include "diagnostic/mapped_files.h"
 #include "diagnostic/opened_table.h"
 #include "diagnostic/scan_messages.h"
 #include "diagnostic/tool_arguments.h"
@@ -44,6 +45,7 @@ constexpr char kHelp[] =
 bool learn_keys(const std::vector<const char*>& sources,
                 std::unordered_map<uint64_t, std::string>* keys) {
   for (const char* source : sources) {
+    record_mapped_file(source);  // scan_keys() maps it
     const SourceScan scan =
         scan_keys(source, [keys](std::string_view key, uint64_t key_hash) {
           keys->try_emplace(key_hash, key);
@@ -166,7 +168,11 @@ void list(const StblReader& reader, const DumpOptions& options,
 // What the run does, once the call is known to be sound.
 int dump(const DumpOptions& options, CheckedOutput* out) {
   StblReader reader;
-  const bool valid = reader.open(options.file);
+  // Mapped: a table that shrinks meanwhile ends the run, named, through
+  // the handler run_dump() installs.
+  const bool valid = record_mapped_file(options.file)
+                         ? reader.open_mapped(options.file)
+                         : reader.open(options.file);
   if (!show_opened("stbldump", options.file, reader, valid)) return 1;
   if (options.check) return 0;
   if (!options.keys.empty()) return look_up(reader, options, out);
@@ -186,8 +192,10 @@ int run_dump(int argc, const char* const* argv) {
   const Parsed parsed = parse_dump_arguments(argc, argv, &options, &why);
   const ToolWords words{"stbldump", kUsage, kHelp,
                         "stbldump " STBLC_VERSION "\n"};
-  return answer_tool_call(parsed, why, words, 1, &out,
-                          [&] { return dump(options, &out); });
+  return answer_tool_call(parsed, why, words, 1, &out, [&] {
+    install_mapped_file_handler("stbldump", 1);
+    return dump(options, &out);
+  });
 }
 
 }  // namespace stblc

@@ -1687,22 +1687,21 @@ def run_signal_case(stblc, signum):
         return "; ".join(problems) or None
 
 
-# A mapped input that shrinks while it is read: strace holds the run back
-# in the madvise() that follows the input's mmap(), the test truncates the
-# file then, and the scan's first read of it raises SIGBUS, which stblc
-# reports naming the input.
-def run_shrinking_input_case(stblc):
+# A mapped file that shrinks while it is read: strace holds the run back
+# in the madvise() that follows each mmap() of an input, the test truncates
+# the file then, and the first read of it raises SIGBUS, which the program
+# reports naming the file. stblc maps its sources, stbldump and stblcheck
+# their tables.
+def run_shrinking_case(argv, files, shrinking, want_status, want_stderr):
     with tempfile.TemporaryDirectory(prefix="stblc-e2e-") as d:
-        path = os.path.join(d, "shrinking.txt")
-        with open(path, "wb") as f:
-            f.write(b"<KEY>k</KEY><STR>t</STR>\n" * 4096)
-        with open(os.path.join(d, "out.stbl"), "wb") as f:
-            f.write(b"old output")
+        for name, content in files.items():
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(content)
+        path = os.path.join(d, shrinking)
         tracer = subprocess.Popen(
             ["strace", "-f", "-qq", "-o", "/dev/null",
-             "-e", "trace=madvise", "-e", "inject=madvise:delay_exit=300000",
-             stblc, "shrinking.txt", "-o", "out.stbl"],
-            cwd=d, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+             "-e", "trace=madvise", "-e", "inject=madvise:delay_exit=300000"]
+            + argv, cwd=d, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         deadline = time.time() + 30
         mapped = False
         while not mapped and time.time() < deadline:
@@ -1718,20 +1717,43 @@ def run_shrinking_input_case(stblc):
                 time.sleep(0.005)
         if not mapped:
             tracer.kill()
-            return "the input was never seen mapped"
+            return "the file was never seen mapped"
         os.truncate(path, 0)
         out, err = tracer.communicate(timeout=30)
-        want = (b"Couldn't read 'shrinking.txt': the file shrank while it was "
-                b"being read\n")
         problems = []
-        if tracer.returncode != 1:
-            problems.append("exit status %d, expected 1" % tracer.returncode)
-        if out != b"" or err != want:
+        if tracer.returncode != want_status:
+            problems.append("exit status %d, expected %d"
+                            % (tracer.returncode, want_status))
+        if out != b"" or err != want_stderr:
             problems.append("stdout %r, stderr %r" % (out, err))
-        with open(os.path.join(d, "out.stbl"), "rb") as f:
-            if f.read() != b"old output":
-                problems.append("old output changed")
+        if "out.stbl" in files:
+            with open(os.path.join(d, "out.stbl"), "rb") as f:
+                if f.read() != files["out.stbl"]:
+                    problems.append("old output changed")
         return "; ".join(problems) or None
+
+
+def shrinking_cases(stblc, stbldump, stblcheck):
+    """(name, run) of the shrinking-file cases of the three programs."""
+    table = stbl([(b"k%d" % i, b"text %d" % i) for i in range(4096)])
+    shrunk = b"the file shrank while it was being read\n"
+    return [
+        ("stblc: a mapped source that shrinks while it is read",
+         lambda: run_shrinking_case(
+             [stblc, "shrinking.txt", "-o", "out.stbl"],
+             {"shrinking.txt": b"<KEY>k</KEY><STR>t</STR>\n" * 4096,
+              "out.stbl": b"old output"}, "shrinking.txt", 1,
+             b"Couldn't read 'shrinking.txt': " + shrunk)),
+        ("stbldump: a table that shrinks while it is read",
+         lambda: run_shrinking_case(
+             [stbldump, "--check", "t.stbl"], {"t.stbl": table}, "t.stbl", 1,
+             b"stbldump: t.stbl: error: " + shrunk)),
+        ("stblcheck: a translation that shrinks while it is checked",
+         lambda: run_shrinking_case(
+             [stblcheck, "en.stbl", "de.stbl"],
+             {"en.stbl": table, "de.stbl": table}, "de.stbl", 2,
+             b"stblcheck: de.stbl: error: " + shrunk)),
+    ]
 
 
 # Runs a program with standard error on a new terminal, and standard output
@@ -1874,8 +1896,7 @@ def main():
                        signal.SIGPIPE):
             runs.append(("%s while the output is written" % signum.name,
                          lambda s=signum: run_signal_case(stblc, s)))
-        runs.append(("a mapped input that shrinks while it is read",
-                     lambda: run_shrinking_input_case(stblc)))
+        runs.extend(shrinking_cases(stblc, stbldump, STBLCHECK))
     else:
         print("SKIP signal cases: strace is not installed")
 
