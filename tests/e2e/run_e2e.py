@@ -1139,11 +1139,12 @@ Checks, and their severity unless told otherwise:
   missing       a base key the translation lacks           warning
   extra         a translation key the base lacks           warning
   placeholders  a placeholder the base text lacks, or of
-                another type                               error
-                a placeholder of the base dropped          warning
+                another type, or with other flags          error
+                a placeholder or %% of the base dropped    warning
   markup        markup tags that differ                    warning
   whitespace    leading or trailing white space, or the
-                number of line breaks, differs             warning
+                number of line breaks, differs; a lone
+                carriage return; \\n typed for a break      warning
   unchanged     the translation is the base text itself    ignored
   blank         the translation is empty or white space,
                 the base is not                            warning
