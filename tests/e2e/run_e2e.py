@@ -1721,6 +1721,10 @@ def run_shrinking_case(argv, files, shrinking, want_status, want_stderr):
             return "the file was never seen mapped"
         os.truncate(path, 0)
         out, err = tracer.communicate(timeout=30)
+        # strace's own notes (two threads held at once) are not the
+        # program's.
+        err = b"".join(line for line in err.splitlines(keepends=True)
+                       if not line.startswith(b"strace: "))
         problems = []
         if tracer.returncode != want_status:
             problems.append("exit status %d, expected %d"
