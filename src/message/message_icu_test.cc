@@ -6,9 +6,10 @@
 //
 // ICU writes numbers with each locale's digits, signs and separators; ours
 // are ASCII as the argument has them. So ICU is asked for Latin digits
-// (@numbers=latn), integers stay below 1,000 (no grouping), and decimals
-// are compared only in locales whose decimal separator is '.', with at
-// most three fraction digits and no trailing zero (ICU's default format
+// (@numbers=latn), integers stay below 1,000 (no grouping), a decimal
+// separator ',' between digits in ICU's result is read as '.' (the corpus
+// writes no such comma as text), and decimals have at most three fraction
+// digits and no trailing zero (ICU's default format
 // drops those, and then counts the fraction digits it shows: "1.0" is 1 to
 // it, but v = 1 to us, which the plural rules tell apart). A number less
 // an offset may be negative: ICU's minus sign in some locales is U+2212 or
@@ -67,24 +68,22 @@ const char16_t* const kMessages[] = {
 const char* const kLocales[] = {"en", "de", "fr", "ru", "pl", "cs",
                                 "lt", "ar", "cy", "ga", "he", "ja"};
 
-// Locales whose decimal separator is '.', where decimals are compared.
-bool point_decimals(std::string_view locale) {
-  return locale == "en" || locale == "cy" || locale == "ga" || locale == "ja";
-}
-
 const char* const kDecimals[] = {"0.5",  "1.5",   "2.25",  "3.1",
                                  "10.5", "11.25", "101.1", "0.125"};
 const char* const kWho[] = {"female", "male", "x"};
 
-// ICU's minus signs as '-'.
-std::u16string plain_minus(std::u16string s) {
+// ICU's minus signs as '-', its decimal commas as '.'.
+std::u16string plain_signs(std::u16string s) {
   std::u16string out;
   for (size_t i = 0; i < s.size(); ++i) {
     const bool mark = s[i] == 0x200E || s[i] == 0x200F || s[i] == 0x061C;
     if (mark && i + 1 < s.size() && (s[i + 1] == '-' || s[i + 1] == 0x2212)) {
       continue;
     }
-    out += s[i] == 0x2212 ? u'-' : s[i];
+    const bool comma = s[i] == ',' && i > 0 && i + 1 < s.size() &&
+                       s[i - 1] >= '0' && s[i - 1] <= '9' && s[i + 1] >= '0' &&
+                       s[i + 1] <= '9';
+    out += s[i] == 0x2212 ? u'-' : comma ? u'.' : s[i];
   }
   return out;
 }
@@ -117,7 +116,7 @@ TEST(MessageIcu, SameAsIcu) {
       for (int i = 0; i < 1000; i = i < 30 ? i + 1 : i + 7) {
         numbers.push_back(std::to_string(i));
       }
-      if (point_decimals(locale)) {
+      if (std::string_view(locale) != "he") {
         numbers.insert(numbers.end(), std::begin(kDecimals),
                        std::end(kDecimals));
       }
@@ -146,7 +145,7 @@ TEST(MessageIcu, SameAsIcu) {
           icu_format.format(names, values, 2, theirs, status);
           ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
           const std::u16string expected =
-              plain_minus(std::u16string(theirs.getBuffer(), theirs.length()));
+              plain_signs(std::u16string(theirs.getBuffer(), theirs.length()));
           EXPECT_EQ(utf8(std::u16string(out, ours.length)), utf8(expected))
               << locale << " n=" << number << " who=" << who << ": "
               << utf8(std::u16string(text));
