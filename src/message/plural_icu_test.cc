@@ -173,5 +173,86 @@ TEST(PluralRulesAgainstIcu, EveryCommonLocaleAndNumber) {
   EXPECT_GT(locales, 150);
 }
 
+// A locale's category for each of a few hundred numbers, cardinal then
+// ordinal, to compare the rules a name falls back to.
+std::string OurSignature(const PluralRules* rules,
+                         const std::vector<std::string>& numbers) {
+  std::string signature;
+  for (const std::string& number : numbers) {
+    PluralOperands o;
+    EXPECT_TRUE(plural_operands(number, &o));
+    signature += static_cast<char>('0' + int(select_cardinal(rules, o)));
+    signature += static_cast<char>('0' + int(select_ordinal(rules, o)));
+  }
+  return signature;
+}
+
+std::string IcuSignature(const std::string& locale,
+                         const std::vector<std::string>& numbers) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale icu_locale(locale.c_str());
+  std::unique_ptr<icu::PluralRules> cardinal(
+      icu::PluralRules::forLocale(icu_locale, UPLURAL_TYPE_CARDINAL, status));
+  std::unique_ptr<icu::PluralRules> ordinal(
+      icu::PluralRules::forLocale(icu_locale, UPLURAL_TYPE_ORDINAL, status));
+  EXPECT_TRUE(U_SUCCESS(status)) << locale;
+  std::string signature;
+  for (const std::string& number : numbers) {
+    PluralOperands o;
+    EXPECT_TRUE(plural_operands(number, &o));
+    icu::number::FormattedNumber formatted =
+        icu::number::NumberFormatter::withLocale(icu::Locale::getEnglish())
+            .precision(icu::number::Precision::minMaxFraction(o.v, o.v))
+            .formatDecimal(number.c_str(), status);
+    signature += static_cast<char>(
+        '0' + int(FromIcu(cardinal->select(formatted, status))));
+    signature += static_cast<char>(
+        '0' + int(FromIcu(ordinal->select(formatted, status))));
+  }
+  EXPECT_TRUE(U_SUCCESS(status)) << locale;
+  return signature;
+}
+
+// Names the data does not have fall back as ICU's do: by region, script
+// and variant to the language, through the data's parent locales, to
+// root for languages neither has. The exception is deliberate: the data
+// makes pt_PT the parent of the Portuguese of Africa, Asia and Europe
+// outside Brazil (pt_AO, pt_MZ, pt_CH, ...), and those take pt_PT's
+// rules here, where ICU goes by the language to pt.
+TEST(PluralRulesAgainstIcu, FallbackOfNamesTheDataLacks) {
+  std::vector<std::string> numbers;
+  for (int k = 0; k <= 120; ++k) numbers.push_back(std::to_string(k));
+  for (const char* number : {"1000000", "0.0", "0.5", "1.0", "1.5", "2.0",
+                             "2.5", "0.01", "1.10", "21.5"}) {
+    numbers.push_back(number);
+  }
+  std::vector<std::string> names = {
+      "sr_Latn", "sr_Latn_RS", "hi_Latn",  "zh_Hant_TW", "en_AU", "en_US_POSIX",
+      "de_AT",   "de_CH_1996", "pt_BR",    "nb_NO",      "no_NO", "es_419",
+      "az_Cyrl", "uz_Arab",    "yue_Hans", "iu_Latn",    "ru_UA", "fr_CA",
+      "ar_EG",   "xx",         "xx_YY",    "zz_Latn",
+  };
+  for (int k = 0; k < plural_data::kParentCount; ++k) {
+    names.emplace_back(plural_data::kParents[k].child);
+  }
+  int compared = 0;
+  int portuguese = 0;
+  const std::string pt_pt = OurSignature(plural_rules_for("pt_PT"), numbers);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::string ours = OurSignature(plural_rules_for(name), numbers);
+    if (name.rfind("pt_", 0) == 0 && name != "pt_BR") {
+      EXPECT_EQ(ours, pt_pt);
+      EXPECT_EQ(IcuSignature(name, numbers), IcuSignature("pt", numbers));
+      ++portuguese;
+      continue;
+    }
+    EXPECT_EQ(ours, IcuSignature(name, numbers));
+    ++compared;
+  }
+  std::printf("Fallback compared for %d names (%d Portuguese ones apart)\n",
+              compared, portuguese);
+}
+
 }  // namespace
 }  // namespace stblc
