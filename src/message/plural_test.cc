@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace stblc {
@@ -144,6 +146,19 @@ TEST(PluralRulesFor, MatchesNamesAndFallsBack) {
               Signature(plural_rules_for(c.same_as, &same_known)));
     EXPECT_TRUE(same_known);
   }
+  // Names longer than the buffer keep the subtags that fit.
+  std::string long_name = "ru";
+  for (int k = 0; k < 40; ++k) long_name += "-variant";
+  bool known = false;
+  EXPECT_EQ(Signature(plural_rules_for(long_name, &known)),
+            Signature(plural_rules_for("ru")));
+  EXPECT_TRUE(known);
+  EXPECT_EQ(plural_rules_for("abcdefghi", &known), plural_rules_for("root"));
+  EXPECT_FALSE(known);
+  EXPECT_EQ(plural_rules_for(std::string_view("ru\0x", 4), &known),
+            plural_rules_for("root"));
+  EXPECT_FALSE(known);
+  EXPECT_EQ(select_cardinal(nullptr, plural_operands(int64_t{1})), C::kOther);
   // The cases above compare rules that differ: pt_PT's are not pt's.
   EXPECT_NE(Signature(plural_rules_for("pt")),
             Signature(plural_rules_for("pt_PT")));
