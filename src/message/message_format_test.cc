@@ -313,6 +313,7 @@ TEST(MessageFormat, Errors) {
       {"{n, plural, offset:x other {#}}", MessageError::kBadOffset, 19},
       {"{n, plural, offset:1x other {#}}", MessageError::kBadOffset, 19},
       {"{n, plural, offset: other {#}}", MessageError::kBadOffset, 20},
+      {"{n, plural, offset: ", MessageError::kUnmatchedBrace, 0},
       {"{n, plural, = {x} other {#}}", MessageError::kBadSelector, 12},
       {"{n, plural, =x {x} other {#}}", MessageError::kBadSelector, 12},
       {"{n, plural, , {x} other {#}}", MessageError::kBadSelector, 12},
