@@ -26,6 +26,14 @@ bool is_name_unit(char16_t c) {
 
 bool is_digit(char16_t c) { return c >= '0' && c <= '9'; }
 
+// The units a message's text may not hold as they are: ' { } #.
+constexpr uint64_t kSyntaxBelow64 = 1ull << '#' | 1ull << '\'';
+constexpr uint64_t kSyntaxAbove64 = 1ull << ('{' - 64) | 1ull << ('}' - 64);
+bool is_syntax(char16_t c) {
+  return c < 128 &&
+         ((c < 64 ? kSyntaxBelow64 : kSyntaxAbove64) >> (c & 63) & 1) != 0;
+}
+
 // Decodes the code point at s[*i] of UTF-8, advancing *i; U+FFFD for each
 // byte of a sequence that is not well formed.
 char32_t next_utf8(std::string_view s, size_t* i) {
@@ -60,6 +68,11 @@ char32_t next_utf8(std::string_view s, size_t* i) {
 bool same_name(std::u16string_view written, std::string_view name) {
   size_t i = 0;
   size_t j = 0;
+  // ASCII alike in both, as most names are.
+  while (i < written.size() && j < name.size() && written[i] < 0x80 &&
+         static_cast<unsigned char>(name[j]) < 0x80) {
+    if (written[i++] != name[j++]) return false;
+  }
   while (i < written.size() && j < name.size()) {
     char32_t a = written[i++];
     if (a >= 0xD800 && a <= 0xDBFF && i < written.size() &&
@@ -187,6 +200,13 @@ size_t write_decimal(const Decimal& d, char* buffer) {
 PluralCategory category_of(const PluralRules* rules, const Decimal& d,
                            bool ordinal) {
   if (rules == nullptr) return PluralCategory::kOther;
+  if (d.digits == 0 && d.integer <= uint64_t{INT64_MAX}) {
+    // The operands of an integer are those of its magnitude.
+    const PluralOperands operands =
+        plural_operands(static_cast<int64_t>(d.integer));
+    return ordinal ? select_ordinal(rules, operands)
+                   : select_cardinal(rules, operands);
+  }
   char buffer[48];
   const size_t n = write_decimal(d, buffer);
   PluralOperands operands;
@@ -245,24 +265,51 @@ class BufferSink {
         units[n++] = static_cast<Unit>(0xDC00 + ((cp - 0x10000) & 0x3FF));
       }
     }
-    // A character that does not fit whole ends what is written.
-    if (!full_ && length_ + n < capacity_) {
+    // A character that does not fit whole ends what is written: length_
+    // passes the capacity then, and no later one fits.
+    if (length_ + n < capacity_) {
       for (size_t k = 0; k < n; ++k) out_[length_ + k] = units[k];
       written_ = length_ + n;
-    } else {
-      full_ = true;
     }
     length_ += n;
   }
 
+  // ASCII bytes or UTF-16 units that are a character each.
+  void put_unit(Unit unit) {
+    if (length_ + 1 < capacity_) {
+      out_[length_] = unit;
+      written_ = length_ + 1;
+    }
+    ++length_;
+  }
+
   void put_ascii(std::string_view s) {
-    for (char c : s) put(static_cast<unsigned char>(c));
+    for (char c : s) put_unit(static_cast<Unit>(c));
   }
 
   // Text of the message: surrogates paired, a lone one U+FFFD.
   void put_utf16(std::u16string_view s) {
+    // A run of single units that fits is copied whole (loops the compiler
+    // vectorizes); any other goes a character at a time.
+    if (length_ + s.size() < capacity_) {
+      unsigned wide = 0;
+      for (char16_t c : s) {
+        wide |= sizeof(Unit) == 1 ? c >= 0x80 : (c & 0xF800) == 0xD800;
+      }
+      if (wide == 0) {
+        Unit* to = out_ + length_;
+        for (size_t i = 0; i < s.size(); ++i) to[i] = static_cast<Unit>(s[i]);
+        length_ += s.size();
+        written_ = length_;
+        return;
+      }
+    }
     for (size_t i = 0; i < s.size(); ++i) {
       char32_t c = s[i];
+      if (c < (sizeof(Unit) == 1 ? 0x80 : 0xD800)) {
+        put_unit(static_cast<Unit>(c));
+        continue;
+      }
       if (c >= 0xD800 && c <= 0xDFFF) {
         if (c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
             s[i + 1] <= 0xDFFF) {
@@ -277,7 +324,13 @@ class BufferSink {
 
   void put_utf8(std::string_view s) {
     size_t i = 0;
-    while (i < s.size()) put(next_utf8(s, &i));
+    while (i < s.size()) {
+      if (static_cast<unsigned char>(s[i]) < 0x80) {
+        put_unit(static_cast<Unit>(s[i++]));
+      } else {
+        put(next_utf8(s, &i));
+      }
+    }
   }
 
   // The terminating zero; the empty text after an error.
@@ -292,7 +345,6 @@ class BufferSink {
   size_t capacity_;
   size_t length_ = 0;   // the whole result's
   size_t written_ = 0;  // what is in out_
-  bool full_ = false;
 };
 
 class NullSink {
@@ -356,7 +408,23 @@ class Walker {
   // '#' is the number (a plural's or selectordinal's variant).
   bool message(int depth, bool emit, bool plural_style, const Decimal* number) {
     size_t run = pos_;
-    while (pos_ < s_.size()) {
+    const size_t size = s_.size();
+    while (pos_ < size) {
+      // Most of a text is text: passed over 16 units at a time (a loop
+      // the compiler vectorizes), then one at a time.
+      while (size - pos_ >= 16) {
+        bool syntax = false;
+        for (size_t k = 0; k < 16; ++k) {
+          const char16_t u = s_[pos_ + k];
+          syntax |= (u == '\'') | (u == '{') | (u == '}') | (u == '#');
+        }
+        if (syntax) break;
+        pos_ += 16;
+      }
+      while (!is_syntax(s_[pos_])) {
+        if (++pos_ == size) break;
+      }
+      if (pos_ == size) break;
       const char16_t c = s_[pos_];
       if (c == '\'') {
         if (pos_ + 1 == s_.size()) {  // a last apostrophe is text
@@ -537,6 +605,7 @@ class Walker {
     if (numeric && s_.substr(pos_).starts_with(u"offset:")) {
       pos_ += 7;
       skip_white();
+      if (pos_ == s_.size()) return fail(MessageError::kUnmatchedBrace, open);
       const size_t at = pos_;
       while (pos_ < s_.size() && is_digit(s_[pos_])) {
         if (pos_ - at == kMaxDigits) {
