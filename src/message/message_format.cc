@@ -421,9 +421,7 @@ class Walker {
         if (syntax) break;
         pos_ += 16;
       }
-      while (!is_syntax(s_[pos_])) {
-        if (++pos_ == size) break;
-      }
+      while (pos_ < size && !is_syntax(s_[pos_])) ++pos_;
       if (pos_ == size) break;
       const char16_t c = s_[pos_];
       if (c == '\'') {

@@ -84,6 +84,14 @@ TEST(MessageFormat, TextAndQuoting) {
   run({
       {"en", "", {}, ""},
       {"en", "plain text, no arguments", {}, "plain text, no arguments"},
+      // Text read 16 units at a time: runs that end at a block's end.
+      {"en", "0123456789abcdef", {}, "0123456789abcdef"},
+      {"en",
+       "0123456789abcdef0123456789abcdef",
+       {},
+       "0123456789abcdef"
+       "0123456789abcdef"},
+      {"en", "{w}0123456789abcdef", {s("w", "x")}, "x0123456789abcdef"},
       {"en", "it''s", {}, "it's"},
       {"en", "it's", {}, "it's"},  // a lone apostrophe
       {"en", "end'", {}, "end'"},  // a last one
