@@ -197,7 +197,12 @@ stbl_status stbl_catalog_find(const stbl_catalog* catalog, const char* key,
 }
 
 const char* stbl_status_string(stbl_status status) {
-  switch (status) {
+  // A caller may pass any int cast to stbl_status; C++ may not even load
+  // an enum outside its enumerators' range, so the bytes are read as int.
+  int value;
+  static_assert(sizeof value == sizeof status);
+  std::memcpy(&value, &status, sizeof value);
+  switch (value) {
     case STBL_OK:
       return "success";
     case STBL_NOT_FOUND:
