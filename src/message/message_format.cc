@@ -3,6 +3,10 @@
 #include <cassert>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace stblc {
 namespace {
 
@@ -32,6 +36,31 @@ constexpr uint64_t kSyntaxAbove64 = 1ull << ('{' - 64) | 1ull << ('}' - 64);
 bool is_syntax(char16_t c) {
   return c < 128 &&
          ((c < 64 ? kSyntaxBelow64 : kSyntaxAbove64) >> (c & 63) & 1) != 0;
+}
+
+// Where the next of those is from `from` on (s.size() if none): most of a
+// text is text, passed over 8 units at a time where SSE2 is there (every
+// x86-64), then one at a time.
+size_t next_syntax(std::u16string_view s, size_t from) {
+  assert(from <= s.size());
+#ifdef __SSE2__
+  const __m128i apostrophe = _mm_set1_epi16('\'');
+  const __m128i open = _mm_set1_epi16('{');
+  const __m128i close = _mm_set1_epi16('}');
+  const __m128i hash = _mm_set1_epi16('#');
+  while (s.size() - from >= 8) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from));
+    const __m128i any = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(v, apostrophe), _mm_cmpeq_epi16(v, open)),
+        _mm_or_si128(_mm_cmpeq_epi16(v, close), _mm_cmpeq_epi16(v, hash)));
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(any));
+    if (bits != 0) return from + static_cast<size_t>(__builtin_ctz(bits)) / 2;
+    from += 8;
+  }
+#endif
+  while (from < s.size() && !is_syntax(s[from])) ++from;
+  return from;
 }
 
 // Decodes the code point at s[*i] of UTF-8, advancing *i; U+FFFD for each
@@ -333,6 +362,17 @@ class BufferSink {
     }
   }
 
+  // Where the result stands, to go back to.
+  struct Mark {
+    size_t length;
+    size_t written;
+  };
+  Mark mark() const { return {length_, written_}; }
+  void reset(Mark mark) {
+    length_ = mark.length;
+    written_ = mark.written;
+  }
+
   // The terminating zero; the empty text after an error.
   void finish(bool ok) {
     if (capacity_ > 0) out_[ok ? written_ : 0] = 0;
@@ -353,6 +393,9 @@ class NullSink {
   void put_ascii(std::string_view) {}
   void put_utf16(std::u16string_view) {}
   void put_utf8(std::string_view) {}
+  struct Mark {};
+  Mark mark() const { return {}; }
+  void reset(Mark) {}
 };
 
 enum class Style : uint8_t { kPlural, kSelectOrdinal, kSelect };
@@ -410,18 +453,7 @@ class Walker {
     size_t run = pos_;
     const size_t size = s_.size();
     while (pos_ < size) {
-      // Most of a text is text: passed over 16 units at a time (a loop
-      // the compiler vectorizes), then one at a time.
-      while (size - pos_ >= 16) {
-        bool syntax = false;
-        for (size_t k = 0; k < 16; ++k) {
-          const char16_t u = s_[pos_ + k];
-          syntax |= (u == '\'') | (u == '{') | (u == '}') | (u == '#');
-        }
-        if (syntax) break;
-        pos_ += 16;
-      }
-      while (pos_ < size && !is_syntax(s_[pos_])) ++pos_;
+      pos_ = next_syntax(s_, pos_);
       if (pos_ == size) break;
       const char16_t c = s_[pos_];
       if (c == '\'') {
@@ -622,6 +654,12 @@ class Walker {
     size_t exact = 0;  // the '{' of each kind of variant found (0: none)
     size_t keyword = 0;
     size_t other = 0;
+    // The variant that is picked unless a better one follows (an exact
+    // match over a keyword over other) is written as it is read, so that
+    // in the usual case each is read once; a better one takes it back.
+    const auto mark = sink_->mark();
+    int written_rank = 0;
+    size_t written = 0;  // its '{', when written whole
     for (;;) {
       skip_white();
       if (pos_ == s_.size()) return fail(MessageError::kUnmatchedBrace, open);
@@ -661,11 +699,33 @@ class Walker {
       skip_white();
       if (pos_ == s_.size()) return fail(MessageError::kUnmatchedBrace, open);
       if (s_[pos_] != '{') return fail(MessageError::kMissingVariant, pos_);
+      const int rank = is_exact && matches && exact == 0      ? 3
+                       : !is_exact && matches && keyword == 0 ? 2
+                       : is_other && other == 0               ? 1
+                                                              : 0;
       if (is_exact && matches && exact == 0) exact = pos_;
       if (!is_exact && matches && keyword == 0) keyword = pos_;
       if (is_other && other == 0) other = pos_;
       const size_t variant_open = pos_++;
-      if (!message(depth + 1, false, numeric, nullptr)) return false;
+      bool read = false;
+      if (emit && rank > written_rank) {
+        sink_->reset(mark);
+        written_rank = rank;
+        written = 0;
+        if (message(depth + 1, true, numeric, numeric ? &shown : nullptr)) {
+          written = variant_open;
+          read = true;
+        } else if (error_ < MessageError::kMissingArgument) {
+          return false;
+        } else {
+          // An argument's error is one only if this variant is picked
+          // (then written again below): read it through without writing.
+          sink_->reset(mark);
+          error_ = MessageError::kNone;
+          pos_ = variant_open + 1;
+        }
+      }
+      if (!read && !message(depth + 1, false, numeric, nullptr)) return false;
       if (pos_ == s_.size()) {
         return fail(MessageError::kUnmatchedBrace, variant_open);
       }
@@ -673,8 +733,10 @@ class Walker {
     }
     if (other == 0) return fail(MessageError::kMissingOther, open);
     const size_t end = ++pos_;
-    if (emit) {
-      pos_ = (exact != 0 ? exact : keyword != 0 ? keyword : other) + 1;
+    const size_t picked = exact != 0 ? exact : keyword != 0 ? keyword : other;
+    if (emit && picked != written) {
+      sink_->reset(mark);
+      pos_ = picked + 1;
       if (!message(depth + 1, true, numeric, numeric ? &shown : nullptr)) {
         return false;
       }

@@ -104,7 +104,8 @@ struct FormatResult {
 // most capacity - 1 units and a terminating zero when capacity > 0 (a
 // character is never cut: what does not fit whole is left out), and the
 // length the whole result needs, so that a caller can call again with a
-// larger buffer. On error the buffer holds the empty text. The first
+// larger buffer. On error the buffer holds the empty text. Units after
+// the terminating zero, within the capacity, may have been written. The first
 // argument of a name is taken. Unpaired surrogates in the message and
 // invalid UTF-8 in string arguments are written as U+FFFD.
 // Precondition: out is not null when capacity > 0.
