@@ -92,24 +92,31 @@ TEST(Diagnostic, EscapesThePath) {
 TEST(Diagnostic, QuotesAKeyUpToEightyBytes) {
   const std::string a80(80, 'a');
   const std::string e = "\xC3\xA9";  // a two-byte character
+  // "'" + inner + tail, built by appending: g++ 12 at -O3 takes
+  // "literal" + std::string for an overlapping copy (-Wrestrict).
+  const auto q = [](const std::string& inner, std::string_view tail) {
+    std::string out = "'";
+    out += inner;
+    out += tail;
+    return out;
+  };
   struct Case {
     std::string key;
     std::string quoted;
   } cases[] = {
       {"menu.title", "'menu.title'"},
       {"", "''"},
-      {a80, "'" + a80 + "'"},
-      {a80 + "b", "'" + a80 + "...' (81 bytes)"},
-      {std::string(79, 'a') + e,
-       "'" + std::string(79, 'a') + "...' (81 bytes)"},
+      {a80, q(a80, "'")},
+      {a80 + "b", q(a80, "...' (81 bytes)")},
+      {std::string(79, 'a') + e, q(std::string(79, 'a'), "...' (81 bytes)")},
       {std::string(78, 'a') + e + "b",
-       "'" + std::string(78, 'a') + e + "...' (81 bytes)"},
+       q(std::string(78, 'a') + e, "...' (81 bytes)")},
       // an escape is four bytes shown, and never cut
-      {std::string(76, 'a') + "\x1B", "'" + std::string(76, 'a') + "\\x1B'"},
+      {std::string(76, 'a') + "\x1B", q(std::string(76, 'a'), "\\x1B'")},
       {std::string(77, 'a') + "\x1B",
-       "'" + std::string(77, 'a') + "...' (78 bytes)"},
+       q(std::string(77, 'a'), "...' (78 bytes)")},
       {std::string(76, 'a') + "\n\n",
-       "'" + std::string(76, 'a') + "\\x0A...' (78 bytes)"},
+       q(std::string(76, 'a'), "\\x0A...' (78 bytes)")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(quoted_key(c.key), c.quoted) << c.key;
