@@ -135,7 +135,11 @@ TEST(Rules, WhiteSpaceBeyondAscii) {
 TEST(Rules, ManyPlaceholderDifferencesAreCapped) {
   for (const int n : {20, 21, 22}) {
     std::string base;
-    for (int i = 0; i < n; ++i) base += "%" + std::to_string(i + 1) + "$s ";
+    for (int i = 0; i < n; ++i) {
+      base += '%';
+      base += std::to_string(i + 1);
+      base += "$s ";
+    }
     const std::vector<std::string> got = findings(u16(base), u"x ");
     const size_t want = n <= 20 ? n : 21;
     ASSERT_EQ(got.size(), want) << n;

@@ -491,7 +491,8 @@ TEST(LineTracker, WindowEdgesFallBetweenCharacters) {
       for (int i = 0; i < 100; ++i) line += c;
       line += std::string(shift, 'y');
       const size_t offset = line.size();
-      line += "<" + std::string(shift, 'y');
+      line += '<';
+      line.append(shift, 'y');
       for (int i = 0; i < 100; ++i) line += c;
       LineTracker lines(line);
       const SourceSnippet where = lines.snippet(offset);
