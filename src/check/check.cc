@@ -505,15 +505,16 @@ BaselineEntry baseline_entry(const Finding& f, const std::string& name,
 
 // Writes a file of the run whole; false after printing why it could not.
 bool write_whole(const char* path, std::string_view bytes) {
-  if (const int error_number = replace_file(path, bytes)) {
-    std::fputs(file_message(
-                   "stblcheck", path, Severity::kError, false, 0,
-                   "cannot write: " + std::string(std::strerror(error_number)))
-                   .c_str(),
-               stderr);
-    return false;
-  }
-  return true;
+  const OutputError error = replace_file(path, bytes);
+  if (error.where == OutputError::Where::kNone) return true;
+  const std::string reason = error.where == OutputError::Where::kLink
+                                 ? refused_link_reason(error)
+                                 : std::strerror(error.error_number);
+  std::fputs(file_message("stblcheck", path, Severity::kError, false, 0,
+                          "cannot write: " + reason)
+                 .c_str(),
+             stderr);
+  return false;
 }
 
 // What the run does, once the call is known to be sound.

@@ -1,14 +1,12 @@
 #include "driver/output_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <ctime>
 #include <utility>
 
 #include "driver/process_handlers.h"
@@ -16,8 +14,6 @@
 namespace stblc {
 namespace {
 
-// Leaves room in a 255-byte file name for the temporary file's decoration.
-constexpr size_t kMaxBaseInTempName = 200;
 // How often a temporary name that is taken is drawn again.
 constexpr int kTempNameAttempts = 100;
 // How much of a temporary file is written before it is sent to the disk.
@@ -29,33 +25,6 @@ std::atomic<int> g_temp_dir{AT_FDCWD};
 std::atomic<const char*> g_temp_name{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
-
-mode_t new_file_mode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Six characters that make a temporary name unlikely to be taken; taken
-// names are drawn again (O_EXCL), so they need not be unpredictable.
-std::string temp_suffix() {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  uint64_t bits = 0;
-  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits) {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    bits = (static_cast<uint64_t>(now.tv_nsec) << 20) ^
-           static_cast<uint64_t>(now.tv_sec) ^
-           (static_cast<uint64_t>(getpid()) << 40);
-  }
-  std::string suffix(6, 'x');
-  for (char& c : suffix) {
-    c = kLetters[bits % (sizeof kLetters - 1)];
-    bits /= sizeof kLetters - 1;
-  }
-  return suffix;
-}
 
 }  // namespace
 
@@ -78,15 +47,11 @@ bool OutputFile::open(const char* path) {
 }
 
 bool OutputFile::create_temp(OutputPlace place) {
-  // Appended piece by piece: "." + a string inserts at the front, which
-  // g++ 12 at -O3 takes for an overlapping copy (-Wrestrict).
-  std::string temp_base = ".";
-  temp_base.append(place.name, 0, kMaxBaseInTempName).append(".stblc-");
   std::string temp;
   {
     CleanupSignalsBlocked block;
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-      temp = temp_base + temp_suffix();
+      temp = temporary_name(place.name);
       fd_ = openat(place.dir.get(), temp.c_str(),
                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd_ >= 0 || errno != EEXIST) break;

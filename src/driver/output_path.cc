@@ -1,12 +1,18 @@
 #include "driver/output_path.h"
 
 #include <linux/magic.h>
+#include <pwd.h>
+#include <sys/random.h>
 #include <sys/vfs.h>
 
 #include <cassert>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <string_view>
 #include <vector>
+
+#include "diagnostic/diagnostic.h"
 
 namespace stblc {
 namespace {
@@ -223,6 +229,22 @@ bool Walk::restart_at_root() {
   return true;
 }
 
+// Leaves room in a 255-byte file name for the temporary file's decoration.
+constexpr size_t kMaxBaseInTempName = 200;
+
+// The user an owner is, by name where it has one: "nobody (uid 65534)".
+std::string user_named(uid_t uid) {
+  std::vector<char> buffer(4096);
+  passwd entry;
+  passwd* found = nullptr;
+  const std::string number = "uid " + std::to_string(uid);
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found && found->pw_name && found->pw_name[0] != '\0') {
+    return escaped(found->pw_name) + " (" + number + ")";
+  }
+  return number;
+}
+
 }  // namespace
 
 bool resolve_output_path(const char* path, OutputPlace* place,
@@ -235,6 +257,41 @@ bool resolve_output_path(const char* path, OutputPlace* place,
     return false;
   }
   return Walk(path, place, error).run();
+}
+
+std::string temporary_name(const std::string& name) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != sizeof bits) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    bits = (static_cast<uint64_t>(now.tv_nsec) << 20) ^
+           static_cast<uint64_t>(now.tv_sec) ^
+           (static_cast<uint64_t>(getpid()) << 40);
+  }
+  // Appended piece by piece: "." + a string inserts at the front, which
+  // g++ 12 at -O3 takes for an overlapping copy (-Wrestrict).
+  std::string temp = ".";
+  temp.append(name, 0, kMaxBaseInTempName).append(".stblc-");
+  for (int i = 0; i < 6; ++i) {
+    temp += kLetters[bits % (sizeof kLetters - 1)];
+    bits /= sizeof kLetters - 1;
+  }
+  return temp;
+}
+
+mode_t new_file_mode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string refused_link_reason(const OutputError& error) {
+  assert(error.where == OutputError::Where::kLink);
+  return "the symbolic link " + quoted(error.path) +
+         " in a shared sticky directory belongs to " + user_named(error.owner) +
+         ", neither you nor the directory's owner: not followed";
 }
 
 }  // namespace stblc

@@ -83,6 +83,21 @@ struct OutputPlace {
 bool resolve_output_path(const char* path, OutputPlace* place,
                          OutputError* error);
 
+// A name for the temporary file that will replace `name`: hidden, with
+// "name" cut to 200 bytes and ".stblc-" and six random characters after
+// it, so that one a killed run leaves is recognised. Taken names are drawn
+// again (O_EXCL), so it need not be unpredictable.
+std::string temporary_name(const std::string& name);
+
+// The permission bits of a new file: 0666 less the umask.
+mode_t new_file_mode();
+
+// Why a link was refused (error.where is kLink), in the words every
+// program uses: "the symbolic link 'L' in a shared sticky directory belongs
+// to nobody (uid 65534), neither you nor the directory's owner: not
+// followed".
+std::string refused_link_reason(const OutputError& error);
+
 }  // namespace stblc
 
 #endif  // STBLC_DRIVER_OUTPUT_PATH_H_

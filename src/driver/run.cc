@@ -122,19 +122,6 @@ bool exists(const char* path) {
   return lstat(path, &st) == 0;
 }
 
-// The user an owner is, by name where it has one: "nobody (uid 65534)".
-std::string user_named(uid_t uid) {
-  std::vector<char> buffer(4096);
-  passwd entry;
-  passwd* found = nullptr;
-  const std::string number = "uid " + std::to_string(uid);
-  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found && found->pw_name && found->pw_name[0] != '\0') {
-    return escaped(found->pw_name) + " (" + number + ")";
-  }
-  return number;
-}
-
 // Why the output could not be opened, for the line after "Couldn't open
 // 'OUTPUT' for writing!": what failed (the output, its directory, a link on
 // its path) and why.
@@ -144,10 +131,7 @@ std::string output_failure(const OutputError& error, const char* output) {
       return quoted(error.path) + ": cannot create a file in this directory: " +
              std::strerror(error.error_number);
     case OutputError::Where::kLink:
-      return quoted(output) + ": the symbolic link " + quoted(error.path) +
-             " in a shared sticky directory belongs to " +
-             user_named(error.owner) +
-             ", neither you nor the directory's owner: not followed";
+      return quoted(output) + ": " + refused_link_reason(error);
     case OutputError::Where::kNone:
     case OutputError::Where::kFile:
       break;

@@ -14,7 +14,10 @@ stblc is followed.
 Needs root, which alone can give a link to another user; skipped (exit
 status 77) otherwise.
 
-usage: output_links.py STBLC
+The files stblcheck writes (--html, --write-baseline) are checked the same
+way when STBLCHECK is given.
+
+usage: output_links.py STBLC [STBLCHECK]
 """
 
 import os
@@ -225,8 +228,44 @@ def run_case(stblc, name, output, setup, stderr):
         return "; ".join(problems) or None
 
 
+# stblcheck writes its status page and baseline through the same walk.
+CHECK_CASES = [
+    ("stblcheck --html=: a link to a regular file", "--html=",
+     "shared/out.stbl", to_a_file, "shared/out.stbl"),
+    ("stblcheck --write-baseline=: a link to a device", "--write-baseline=",
+     "shared/out.stbl", to_a_device, "shared/out.stbl"),
+    ("stblcheck --html=: a link to a directory on the way", "--html=",
+     "shared/d/keep.stbl", through_a_directory, "shared/d"),
+]
+
+
+def run_check_case(stblcheck, option, output, setup, link):
+    with tempfile.TemporaryDirectory(prefix="stblc-links-") as d:
+        for name in ("en.stbl", "de.stbl"):
+            write(os.path.join(d, name), TABLE)
+        check = setup(d)
+        p = subprocess.run([stblcheck, option + output, "en.stbl", "de.stbl"],
+                           cwd=d, capture_output=True, timeout=60)
+        want = (b"stblcheck: %s: error: cannot write: the symbolic link '%s' "
+                b"in a shared sticky directory belongs to %s, neither you nor "
+                b"the directory's owner: not followed\n"
+                % (output.encode(), link.encode(),
+                   owner_named(NOBODY).encode()))
+        problems = []
+        if p.returncode != 2:
+            problems.append("exit status %d, expected 2" % p.returncode)
+        if p.stderr != want:
+            problems.append("stderr was %r, expected %r" % (p.stderr, want))
+        if leftovers(d):
+            problems.append("temporary files left: %r" % leftovers(d))
+        problem = check(d)
+        if problem:
+            problems.append(problem)
+        return "; ".join(problems) or None
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     if os.geteuid() != 0:
         print("SKIP: only root can give a link to another user")
@@ -238,7 +277,16 @@ def main():
         print("%s  %s%s" % ("FAIL" if problem else "ok  ", name,
                             ": " + problem if problem else ""))
         failed += bool(problem)
-    print("%d passed, %d failed" % (len(CASES) - failed, failed))
+    runs = len(CASES)
+    if len(sys.argv) == 3:
+        stblcheck = os.path.abspath(sys.argv[2])
+        for name, option, output, setup, link in CHECK_CASES:
+            problem = run_check_case(stblcheck, option, output, setup, link)
+            print("%s  %s%s" % ("FAIL" if problem else "ok  ", name,
+                                ": " + problem if problem else ""))
+            failed += bool(problem)
+        runs += len(CHECK_CASES)
+    print("%d passed, %d failed" % (runs - failed, failed))
     return 1 if failed else 0
 
 
