@@ -3,9 +3,7 @@
 #include <cassert>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "message/syntax_scan.h"
 
 namespace stblc {
 namespace {
@@ -29,39 +27,6 @@ bool is_name_unit(char16_t c) {
 }
 
 bool is_digit(char16_t c) { return c >= '0' && c <= '9'; }
-
-// The units a message's text may not hold as they are: ' { } #.
-constexpr uint64_t kSyntaxBelow64 = 1ull << '#' | 1ull << '\'';
-constexpr uint64_t kSyntaxAbove64 = 1ull << ('{' - 64) | 1ull << ('}' - 64);
-bool is_syntax(char16_t c) {
-  return c < 128 &&
-         ((c < 64 ? kSyntaxBelow64 : kSyntaxAbove64) >> (c & 63) & 1) != 0;
-}
-
-// Where the next of those is from `from` on (s.size() if none): most of a
-// text is text, passed over 8 units at a time where SSE2 is there (every
-// x86-64), then one at a time.
-size_t next_syntax(std::u16string_view s, size_t from) {
-  assert(from <= s.size());
-#ifdef __SSE2__
-  const __m128i apostrophe = _mm_set1_epi16('\'');
-  const __m128i open = _mm_set1_epi16('{');
-  const __m128i close = _mm_set1_epi16('}');
-  const __m128i hash = _mm_set1_epi16('#');
-  while (s.size() - from >= 8) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from));
-    const __m128i any = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi16(v, apostrophe), _mm_cmpeq_epi16(v, open)),
-        _mm_or_si128(_mm_cmpeq_epi16(v, close), _mm_cmpeq_epi16(v, hash)));
-    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(any));
-    if (bits != 0) return from + static_cast<size_t>(__builtin_ctz(bits)) / 2;
-    from += 8;
-  }
-#endif
-  while (from < s.size() && !is_syntax(s[from])) ++from;
-  return from;
-}
 
 // Decodes the code point at s[*i] of UTF-8, advancing *i; U+FFFD for each
 // byte of a sequence that is not well formed.
