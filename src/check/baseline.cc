@@ -6,6 +6,7 @@
 #include "check/check_options.h"
 #include "diagnostic/diagnostic.h"
 #include "format/hex.h"
+#include "format/text_encoding.h"
 
 namespace stblc {
 namespace {
@@ -34,34 +35,11 @@ struct Fnv64 {
 };
 
 // The length of the UTF-8 sequence at text[i] when it is a whole, shortest
-// form of a code point that is not a C1 control; else 0.
+// form of a code point that is not ASCII nor a C1 control; else 0.
 size_t utf8_length(std::string_view text, size_t i) {
-  const auto byte = [&](size_t j) {
-    return static_cast<unsigned char>(text[j]);
-  };
-  const unsigned char lead = byte(i);
-  size_t length;
-  uint32_t code;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (size_t j = 1; j < length; ++j) {
-    if ((byte(i + j) & 0xC0) != 0x80) return 0;
-    code = code << 6 | (byte(i + j) & 0x3Fu);
-  }
-  const uint32_t shortest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-  if (code < shortest || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000) ||
-      code < 0xA0) {
-    return 0;
-  }
-  return length;
+  char32_t code;
+  const size_t length = utf8_sequence_at(text, i, &code);
+  return length >= 2 && code >= 0xA0 ? length : 0;
 }
 
 // A field as the file holds it: no space, no line break, and the same

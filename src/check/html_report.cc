@@ -8,6 +8,7 @@
 #include "check/placeholders.h"
 #include "diagnostic/diagnostic.h"
 #include "format/hex.h"
+#include "format/text_encoding.h"
 
 namespace stblc {
 namespace {
@@ -301,27 +302,10 @@ std::string html_bytes(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const size_t length = lead < 0x80                    ? 1
-                          : lead >= 0xC2 && lead <= 0xDF ? 2
-                          : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                         : 0;
-    uint32_t c = length == 1   ? lead
-                 : length == 2 ? lead & 0x1Fu
-                 : length == 3 ? lead & 0x0Fu
-                               : lead & 0x07u;
-    bool whole = length > 0 && i + length <= bytes.size();
-    for (size_t j = 1; whole && j < length; ++j) {
-      const auto next = static_cast<unsigned char>(bytes[i + j]);
-      whole = (next & 0xC0) == 0x80;
-      c = c << 6 | (next & 0x3Fu);
-    }
-    const uint32_t shortest = length <= 1   ? 0
-                              : length == 2 ? 0x80
-                              : length == 3 ? 0x800
-                                            : 0x10000;
-    if (!whole || c < shortest || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+    char32_t c;
+    const size_t length = utf8_sequence_at(bytes, i, &c);
+    if (length == 0) {
+      const auto lead = static_cast<unsigned char>(bytes[i]);
       out += "<span class=\"ctl\">\\x" + hex(lead, 2) + "</span>";
       ++i;
       continue;

@@ -8,6 +8,7 @@
 
 #include "diagnostic/display_width.h"
 #include "format/hex.h"
+#include "format/text_encoding.h"
 
 namespace stblc {
 namespace {
@@ -19,29 +20,12 @@ constexpr char kCyan[] = "\033[1;36m";
 constexpr char kReset[] = "\033[0m";
 
 // Length of the UTF-8 sequence at s[i] if it is well-formed and encodes a
-// printable code point (not a C1 control), else 0; *cp gets the code point.
+// printable code point (not ASCII, not a C1 control), else 0; *cp gets the
+// code point.
 size_t printable_utf8_length(std::string_view s, size_t i, char32_t* cp) {
-  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[i + k]); };
-  const uint8_t lead = b(0);
-  size_t n;
-  uint32_t c;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2, c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3, c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4, c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b(k) & 0x3F);
-  }
-  const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
-  const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-  if (overlong || surrogate || c > 0x10FFFF || c < 0xA0) return 0;
+  char32_t c;
+  const size_t n = utf8_sequence_at(s, i, &c);
+  if (n < 2 || c < 0xA0) return 0;
   *cp = c;
   return n;
 }

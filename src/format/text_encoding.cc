@@ -1,5 +1,6 @@
 #include "format/text_encoding.h"
 
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -106,6 +107,38 @@ bool holds_utf8(std::string_view text) {
   for (; i < size; ++i) high |= s[i];
   if ((high & 0x8080808080808080u) == 0) return false;
   return !count_utf8_units(text).error;
+}
+
+size_t utf8_sequence_at(std::string_view text, size_t i, char32_t* code_point) {
+  assert(i < text.size());
+  const auto byte = [&](size_t k) {
+    return static_cast<unsigned char>(text[i + k]);
+  };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    *code_point = lead;
+    return 1;
+  }
+  size_t length;
+  char32_t c;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, c = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, c = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, c = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (text.size() - i < length) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+    c = c << 6 | (byte(k) & 0x3Fu);
+  }
+  const char32_t shortest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (c < shortest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  *code_point = c;
+  return length;
 }
 
 }  // namespace stblc

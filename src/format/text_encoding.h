@@ -71,6 +71,12 @@ void decode_utf8_with_slack(std::string_view text, uint8_t* out, size_t units);
 // in UTF-8 compiled one unit per byte would show garbled.
 bool holds_utf8(std::string_view text);
 
+// The one code point at text[i] (i < text.size()), for code that walks
+// UTF-8 a character at a time (quoting, escaping): its length, 1 to 4,
+// when the bytes there are the shortest form of a code point that is no
+// surrogate, with *code_point set; else 0.
+size_t utf8_sequence_at(std::string_view text, size_t i, char32_t* code_point);
+
 }  // namespace stblc
 
 #endif  // STBLC_FORMAT_TEXT_ENCODING_H_

@@ -376,5 +376,57 @@ TEST(Encoding, Names) {
   EXPECT_FALSE(encoding_named("utf-8 "));
 }
 
+// One code point at a time, as quoting and escaping walk UTF-8: each
+// length's bounds, and each way a sequence is not well formed.
+TEST(Utf8SequenceAt, EachLengthAndEachFlaw) {
+  const struct {
+    std::string text;
+    size_t length;
+    char32_t code_point;
+  } cases[] = {
+      {"A", 1, U'A'},
+      {std::string(1, '\0'), 1, 0},
+      {"\x7F", 1, 0x7F},
+      {"\xC2\x80", 2, 0x80},
+      {"\xDF\xBF", 2, 0x7FF},
+      {"\xE0\xA0\x80", 3, 0x800},
+      {"\xED\x9F\xBF", 3, 0xD7FF},
+      {"\xEE\x80\x80", 3, 0xE000},
+      {"\xEF\xBF\xBF", 3, 0xFFFF},
+      {"\xF0\x90\x80\x80", 4, 0x10000},
+      {"\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+      {"\xC3\xA9x", 2, 0xE9},  // what follows is not read
+      {"\x80", 0, 0},          // a continuation byte first
+      {"\xC0\x80", 0, 0},      // overlong, two bytes
+      {"\xC1\xBF", 0, 0},
+      {"\xE0\x9F\xBF", 0, 0},      // overlong, three bytes
+      {"\xF0\x8F\xBF\xBF", 0, 0},  // overlong, four bytes
+      {"\xED\xA0\x80", 0, 0},      // a surrogate
+      {"\xED\xBF\xBF", 0, 0},
+      {"\xF4\x90\x80\x80", 0, 0},  // beyond U+10FFFF
+      {"\xF5\x80\x80\x80", 0, 0},
+      {"\xFF", 0, 0},
+      {"\xC3", 0, 0},  // cut short
+      {"\xE2\x82", 0, 0},
+      {"\xF0\x9F\x98", 0, 0},
+      {"\xC3(", 0, 0},  // not a continuation
+      {"\xE2\x28\xAC", 0, 0},
+  };
+  for (const auto& c : cases) {
+    char32_t code_point = 0xDEAD;
+    EXPECT_EQ(utf8_sequence_at(c.text, 0, &code_point), c.length) << c.text;
+    if (c.length) {
+      EXPECT_EQ(code_point, c.code_point) << c.text;
+    }
+  }
+  // Not at the start: the text's own end bounds the sequence.
+  char32_t code_point;
+  EXPECT_EQ(utf8_sequence_at("ab\xE2\x82\xAC", 2, &code_point), 3u);
+  EXPECT_EQ(code_point, U'\u20AC');
+  EXPECT_EQ(
+      utf8_sequence_at(std::string_view("ab\xE2\x82\xAC", 4), 2, &code_point),
+      0u);
+}
+
 }  // namespace
 }  // namespace stblc

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "format/text_encoding.h"
 #include "message/syntax_scan.h"
 
 namespace stblc {
@@ -31,30 +32,13 @@ bool is_digit(char16_t c) { return c >= '0' && c <= '9'; }
 // Decodes the code point at s[*i] of UTF-8, advancing *i; U+FFFD for each
 // byte of a sequence that is not well formed.
 char32_t next_utf8(std::string_view s, size_t* i) {
-  const auto b0 = static_cast<unsigned char>(s[(*i)++]);
-  if (b0 < 0x80) return b0;
-  int extra;
   char32_t cp;
-  char32_t least;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    extra = 1, cp = b0 & 0x1F, least = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    extra = 2, cp = b0 & 0x0F, least = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    extra = 3, cp = b0 & 0x07, least = 0x10000;
-  } else {
+  const size_t length = utf8_sequence_at(s, *i, &cp);
+  if (length == 0) {
+    ++*i;
     return kReplacement;
   }
-  if (s.size() - *i < static_cast<size_t>(extra)) return kReplacement;
-  for (int k = 0; k < extra; ++k) {
-    const auto b = static_cast<unsigned char>(s[*i + k]);
-    if ((b & 0xC0) != 0x80) return kReplacement;
-    cp = cp << 6 | (b & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return kReplacement;
-  }
-  *i += extra;
+  *i += length;
   return cp;
 }
 
