@@ -357,8 +357,14 @@ template <typename Sink>
 class Walker {
  public:
   Walker(std::u16string_view text, Sink* sink, const PluralRules* rules,
-         std::span<const MessageArg> args, std::vector<MessageArgUse>* uses)
-      : s_(text), sink_(sink), rules_(rules), args_(args), uses_(uses) {}
+         std::span<const MessageArg> args, std::vector<MessageArgUse>* uses,
+         std::vector<MessageVariant>* variants = nullptr)
+      : s_(text),
+        sink_(sink),
+        rules_(rules),
+        args_(args),
+        uses_(uses),
+        variants_(variants) {}
 
   // emit: formatting, else checking.
   bool run(bool emit) {
@@ -614,6 +620,7 @@ class Walker {
       if (pos_ == s_.size()) return fail(MessageError::kUnmatchedBrace, open);
       if (s_[pos_] == '}') break;
       const size_t selector_at = pos_;
+      std::u16string_view keyword_text;
       bool is_exact = false;
       bool is_other = false;
       bool matches = false;
@@ -625,12 +632,14 @@ class Walker {
           return fail(MessageError::kBadSelector, selector_at);
         }
         pos_ += end;
+        keyword_text = s_.substr(selector_at, pos_ - selector_at);
         is_exact = true;
         matches = emit && same_value(value, wanted);
         if (uses_ != nullptr) ++(*uses_)[use].exact_matches;
       } else {
         const std::u16string_view word = name();
         if (word.empty()) return fail(MessageError::kBadSelector, pos_);
+        keyword_text = word;
         is_other = same_ascii(word, "other");
         if (emit) {
           matches = numeric ? same_ascii(word, plural_category_name(category))
@@ -656,6 +665,12 @@ class Walker {
       if (!is_exact && matches && keyword == 0) keyword = pos_;
       if (is_other && other == 0) other = pos_;
       const size_t variant_open = pos_++;
+      size_t variant_index = 0;
+      if (variants_ != nullptr) {
+        variant_index = variants_->size();
+        variants_->push_back(
+            MessageVariant{use, keyword_text, {}, variant_open + 1});
+      }
       bool read = false;
       if (emit && rank > written_rank) {
         sink_->reset(mark);
@@ -677,6 +692,10 @@ class Walker {
       if (!read && !message(depth + 1, false, numeric, nullptr)) return false;
       if (pos_ == s_.size()) {
         return fail(MessageError::kUnmatchedBrace, variant_open);
+      }
+      if (variants_ != nullptr) {
+        (*variants_)[variant_index].text =
+            s_.substr(variant_open + 1, pos_ - variant_open - 1);
       }
       ++pos_;  // its '}'
     }
@@ -700,6 +719,7 @@ class Walker {
   const PluralRules* rules_;
   std::span<const MessageArg> args_;
   std::vector<MessageArgUse>* uses_;
+  std::vector<MessageVariant>* variants_;
   MessageError error_ = MessageError::kNone;
   size_t error_offset_ = 0;
   std::u16string_view error_argument_;
@@ -776,7 +796,8 @@ FormatResult format_message(std::u16string_view message,
 MessageParse check_message(std::u16string_view text) {
   MessageParse parse;
   NullSink sink;
-  Walker<NullSink> walker(text, &sink, nullptr, {}, &parse.uses);
+  Walker<NullSink> walker(text, &sink, nullptr, {}, &parse.uses,
+                          &parse.variants);
   if (!walker.run(false)) {
     parse.error = walker.error();
     parse.offset = walker.error_offset();

@@ -139,12 +139,25 @@ struct MessageArgUse {
   int exact_matches = 0;
 };
 
+// One variant of a plural, selectordinal or select: its keyword (`one`,
+// `=0`, `female`) and its text between the braces, as views into the text.
+// The text may hold nested messages.
+struct MessageVariant {
+  size_t use = 0;  // the index in MessageParse::uses of its argument
+  std::u16string_view keyword;
+  std::u16string_view text;
+  size_t text_offset = 0;  // where the text starts, after its '{'
+};
+
 struct MessageParse {
   MessageError error = MessageError::kNone;
   size_t offset = 0;
   // Every use of an argument in the order of their '{' up to the first
   // error; a name used twice is there twice.
   std::vector<MessageArgUse> uses;
+  // Every variant, in the order of their keywords, up to the first error
+  // (a variant the error is in has an empty text).
+  std::vector<MessageVariant> variants;
 
   bool ok() const { return error == MessageError::kNone; }
 };

@@ -433,6 +433,32 @@ TEST(CheckMessage, Uses) {
     EXPECT_EQ(text[use.offset], u'{');
     EXPECT_EQ(text.substr(use.offset + 1, use.name.size()), use.name);
   }
+  // The variants in the order of their keywords, nested ones inside their
+  // own, each with the argument it belongs to and its text's place.
+  struct WantVariant {
+    size_t use;
+    const char16_t* keyword;
+    const char16_t* text;
+  } want_variants[] = {
+      {2, u"=0", u"x"},
+      {2, u"one", u"{c}"},
+      {2, u"few", u""},
+      {2, u"zz", u""},
+      {2, u"other", u"{w, select, m {} other {}}"},
+      {4, u"m", u""},
+      {4, u"other", u""},
+      {5, u"two", u""},
+      {5, u"other", u""},
+  };
+  ASSERT_EQ(parse.variants.size(), std::size(want_variants));
+  for (size_t i = 0; i < std::size(want_variants); ++i) {
+    const MessageVariant& v = parse.variants[i];
+    EXPECT_EQ(v.use, want_variants[i].use) << i;
+    EXPECT_EQ(v.keyword, want_variants[i].keyword) << i;
+    EXPECT_EQ(v.text, want_variants[i].text) << i;
+    EXPECT_EQ(text.substr(v.text_offset, v.text.size()), v.text) << i;
+    EXPECT_EQ(text[v.text_offset - 1], u'{') << i;
+  }
 }
 
 }  // namespace
