@@ -43,9 +43,15 @@ Parsed walk_tool_arguments(int argc, const char* const* argv,
       *why = misplaced_option(arg);
       return Parsed::kBad;
     }
-    if (!found->apply(arg.substr(found->name.size()), why)) {
-      return Parsed::kBad;
+    std::string_view value = arg.substr(found->name.size());
+    if (found->takes_next) {
+      if (i + 1 == argc) {
+        *why = std::string(arg) + " needs a value after it";
+        return Parsed::kBad;
+      }
+      value = argv[++i];
     }
+    if (!found->apply(value, why)) return Parsed::kBad;
   }
   return Parsed::kRun;
 }

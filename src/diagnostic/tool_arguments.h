@@ -18,11 +18,14 @@ namespace stblc {
 enum class Parsed { kRun, kHelp, kVersion, kBad };
 
 // One of a program's options: given as `name` exactly or, when name ends
-// in '=', as name followed by a value. apply() takes the value (empty for
-// an option without one) and returns false with *why set to refuse it.
+// in '=', as name followed by a value; with `takes_next`, given as `name`
+// exactly, the next argument is its value (one missing is refused).
+// apply() takes the value (empty for an option without one) and returns
+// false with *why set to refuse it.
 struct ToolOption {
   std::string_view name;
   std::function<bool(std::string_view value, std::string* why)> apply;
+  bool takes_next = false;
 };
 
 // What the walk leaves for the program to judge.

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,13 +17,18 @@
 #include "diagnostic/tool_arguments.h"
 #include "dump/dump_options.h"
 #include "format/hex.h"
+#include "message/message_format.h"
+#include "message/plural.h"
 #include "reader/stbl_reader.h"
+#include "reader/utf16_to_utf8.h"
 
 namespace stblc {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: stbldump [--json | --check] FILE [KEY...] [--keys SOURCE...]\n";
+    "usage: stbldump [--json | --check] FILE [KEY...] [--keys SOURCE...]\n"
+    "       stbldump [--json] [--locale=NAME] [--arg NAME=VALUE]... FILE "
+    "KEY...\n";
 constexpr char kHelp[] =
     "\n"
     "Shows the entries of an STBL string table: each key hash, length and\n"
@@ -34,6 +40,10 @@ constexpr char kHelp[] =
     "  --check   only validate the file; print nothing when it is sound\n"
     "  --keys    label each hash with its key, found by scanning the tagged\n"
     "            SOURCE files (hashes no source explains show as ?)\n"
+    "  --locale=NAME  format each KEY's text as a message with the plural\n"
+    "            rules of locale NAME (such as ru, pt-BR, de_AT.UTF-8)\n"
+    "  --arg NAME=VALUE  an argument of the message: a number where VALUE\n"
+    "            is one (5, -3, 1.50), a string otherwise\n"
     "  -h, --help     print this help\n"
     "  -V, --version  print the version\n"
     "\n"
@@ -92,6 +102,90 @@ const StblRecord* find(const StblReader& reader, const char* key) {
   return reader.find_key(key);
 }
 
+// The arguments as given: a number where the value reads as one (an
+// integer, or a decimal with its fraction digits as written), a string
+// otherwise; and a string after all where the message selects on it
+// (`{who, select, ...}` with --arg who=1).
+class DumpMessageArgs {
+ public:
+  explicit DumpMessageArgs(const std::vector<DumpArg>& given) : given_(given) {
+    for (const DumpArg& arg : given) args_.push_back(as_number(arg));
+  }
+
+  // The text formatted, or nullopt after naming why on standard error.
+  std::optional<std::string> format(std::u16string_view text,
+                                    const PluralRules* rules,
+                                    const char* key) const {
+    std::vector<MessageArg> args = args_;
+    for (;;) {
+      const FormatResult size =
+          format_message(text, rules, args, static_cast<char*>(nullptr), 0);
+      if (size.ok()) {
+        std::string out(size.length + 1, '\0');
+        format_message(text, rules, args, out.data(), out.size());
+        out.resize(size.length);
+        return out;
+      }
+      if (size.error == MessageError::kWrongKind &&
+          retype(size.argument, &args)) {
+        continue;
+      }
+      std::string message;
+      append(
+          &message,
+          {"stbldump: key ", quoted_key(key), ": cannot format at byte ",
+           std::to_string(utf16_to_utf8(text.substr(0, size.offset)).size())});
+      if (!size.argument.empty()) {
+        append(&message,
+               {" (argument ", quoted(utf16_to_utf8(size.argument)), ")"});
+      }
+      append(&message, {": ", message_error_text(size.error)});
+      message += "\n";
+      std::fputs(message.c_str(), stderr);
+      return std::nullopt;
+    }
+  }
+
+ private:
+  static MessageArg as_number(const DumpArg& arg) {
+    const std::string_view v = arg.value;
+    size_t i = v.starts_with('-') ? 1 : 0;
+    const size_t digits_at = i;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
+    const size_t whole = i - digits_at;
+    size_t fraction = 0;
+    if (i < v.size() && v[i] == '.') {
+      const size_t at = ++i;
+      while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
+      fraction = i - at;
+      if (fraction == 0) return MessageArg::string(arg.name, v);
+    }
+    // Up to 18 digits a side, as the formatter reads a decimal.
+    if (i != v.size() || whole == 0 || whole > 18 || fraction > 18) {
+      return MessageArg::string(arg.name, v);
+    }
+    if (fraction > 0) return MessageArg::decimal(arg.name, v);
+    return MessageArg::integer_value(arg.name, std::stoll(std::string(v)));
+  }
+
+  // The argument the message wants as a string made one; false if it is
+  // one already.
+  bool retype(std::u16string_view name, std::vector<MessageArg>* args) const {
+    const std::string wanted = utf16_to_utf8(name);
+    for (size_t i = 0; i < args->size(); ++i) {
+      MessageArg& arg = (*args)[i];
+      if (arg.name != wanted) continue;
+      if (arg.kind == MessageArg::Kind::kString) return false;
+      arg = MessageArg::string(given_[i].name, given_[i].value);
+      return true;
+    }
+    return false;
+  }
+
+  std::vector<DumpArg> given_;
+  std::vector<MessageArg> args_;
+};
+
 // One key: its text as it is, U+0000 and all. Several: one line each, in
 // the order given, the text quoted as in the listing so that line breaks
 // stay on it, and an empty line for a key that is missing.
@@ -99,6 +193,18 @@ int look_up(const StblReader& reader, const DumpOptions& options,
             CheckedOutput* out) {
   int status = 0;
   const bool several = options.keys.size() > 1;
+  const PluralRules* rules = nullptr;
+  const DumpMessageArgs args(options.args);
+  if (!options.locale.empty()) {
+    bool known = false;
+    rules = plural_rules_for(options.locale, &known);
+    if (!known) {
+      std::string message;
+      append(&message, {"stbldump: warning: no plural rules for locale ",
+                        quoted(options.locale), ": only 'other' applies\n"});
+      std::fputs(message.c_str(), stderr);
+    }
+  }
   std::string json = "{";
   for (const char* key : options.keys) {
     const StblRecord* record = find(reader, key);
@@ -109,14 +215,21 @@ int look_up(const StblReader& reader, const DumpOptions& options,
       std::fputs(message.c_str(), stderr);
       status = 1;
     }
+    std::optional<std::string> text;
+    if (record && options.format) {
+      text = args.format(reader.utf16(*record), rules, key);
+      if (!text) status = 1;
+    } else if (record) {
+      text = reader.utf8(*record);
+    }
     if (options.json) {
       if (json.size() > 1) json += ",";
       append(&json, {"\n  ", json_quoted(key), ": ",
-                     record ? json_quoted(reader.utf8(*record)) : "null"});
+                     text ? json_quoted(*text) : "null"});
     } else if (several) {
-      out->write((record ? json_quoted(reader.utf8(*record)) : "") + "\n");
-    } else if (record) {
-      out->write(reader.utf8(*record) + "\n");
+      out->write((text ? json_quoted(*text) : "") + "\n");
+    } else if (text) {
+      out->write(*text + "\n");
     }
   }
   if (options.json) out->write(json + "\n}\n");

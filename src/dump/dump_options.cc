@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "diagnostic/diagnostic.h"
+
 namespace stblc {
 
 Parsed parse_dump_arguments(int argc, const char* const* argv,
@@ -10,8 +12,37 @@ Parsed parse_dump_arguments(int argc, const char* const* argv,
   const auto set = [](bool* flag) {
     return [flag](std::string_view, std::string*) { return *flag = true; };
   };
+  const auto locale = [options](std::string_view value, std::string* why) {
+    if (value.empty()) {
+      *why = "--locale= needs a locale name";
+      return false;
+    }
+    options->locale = value;
+    options->format = true;
+    return true;
+  };
+  const auto arg = [options](std::string_view value, std::string* why) {
+    const size_t equals = value.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+      *why = "--arg needs NAME=VALUE, not " + quoted(value);
+      return false;
+    }
+    const std::string_view name = value.substr(0, equals);
+    for (const DumpArg& given : options->args) {
+      if (given.name == name) {
+        *why = "--arg " + quoted(name) + " is given twice";
+        return false;
+      }
+    }
+    options->args.push_back({name, value.substr(equals + 1)});
+    options->format = true;
+    return true;
+  };
   const ToolOption own[] = {{"--json", set(&options->json)},
-                            {"--check", set(&options->check)}};
+                            {"--check", set(&options->check)},
+                            {"--locale=", locale},
+                            {"--arg=", arg},
+                            {"--arg", arg, true}};
   ToolArguments arguments;
   const Parsed parsed = walk_tool_arguments(argc, argv, own, &arguments, why);
   if (parsed != Parsed::kRun) return parsed;
@@ -29,6 +60,10 @@ Parsed parse_dump_arguments(int argc, const char* const* argv,
     *why = "--json and --check cannot be given together";
   } else if (options->check && !options->keys.empty()) {
     *why = "--check and KEYs cannot be given together";
+  } else if (options->check && options->format) {
+    *why = "--check and --locale or --arg cannot be given together";
+  } else if (options->format && options->keys.empty()) {
+    *why = "--locale and --arg need a KEY";
   } else if (options->check && options->keys_given) {
     *why = "--check and --keys cannot be given together";
   } else if (!options->keys.empty() && options->keys_given) {

@@ -828,8 +828,57 @@ case("stbldump on a table with a key hash twice",
             b"zero\n"
             b"stbldump: dup.stbl: error: offset 33: record 1: key hash "
             b"D8DCCA186BAFADCB appears again (first in record 0)\n")
+# Message texts formatted for a locale with arguments given by hand.
+MESSAGES = [
+    (b"files", "{count, plural, one {{name} has # file} few {{name} has # "
+               "файла} many {{name} has # файлов} other {{name}: # files}}"
+               .encode()),
+    (b"who", b"{who, select, 1 {first} other {someone}}"),
+    (b"bad", "é {count, plural, one {x}}".encode()),
+]
+MESSAGE_FILES = {"m.stbl": stbl(MESSAGES, "utf-8")}
+for args, out in (
+        (["--locale=ru", "--arg", "count=5", "--arg", "name=Anna"],
+         "Anna has 5 файлов"),
+        (["--locale=RU_ru.UTF-8", "--arg=count=22", "--arg=name=Anna"],
+         "Anna has 22 файла"),
+        (["--locale=ru", "--arg", "count=21", "--arg", "name=Anna"],
+         "Anna has 21 file"),
+        (["--locale=ru", "--arg", "count=1.5", "--arg", "name=Anna"],
+         "Anna: 1.5 files"),
+        (["--locale=en", "--arg", "count=1", "--arg", "name=Anna"],
+         "Anna has 1 file"),
+        (["--locale=en", "--arg", "count=1.0", "--arg", "name=Anna"],
+         "Anna: 1.0 files"),
+        (["--locale=en", "--arg", "count=-1", "--arg", "name=-1x"],
+         "-1x has -1 file")):
+    case("stbldump formats a message: " + " ".join(args),
+         ["m.stbl", "files"] + args, program="stbldump", files=MESSAGE_FILES,
+         stdout=out.encode() + b"\n")
+case("stbldump takes an argument a message selects on as a string",
+     ["--arg", "who=1", "m.stbl", "who"], program="stbldump",
+     files=MESSAGE_FILES, stdout=b"first\n")
+case("stbldump names what keeps a message from being formatted",
+     ["--json", "--locale=xx-YY", "--arg", "count=2", "m.stbl", "files",
+      "bad", "who", "nope"],
+     program="stbldump", files=MESSAGE_FILES, status=1,
+     stdout=b'{\n  "files": null,\n  "bad": null,\n  "who": null,\n'
+            b'  "nope": null\n}\n',
+     stderr=b"stbldump: warning: no plural rules for locale 'xx-YY': only "
+            b"'other' applies\n"
+            b"stbldump: key 'files': cannot format at byte %d (argument "
+            b"'name'): no argument of this name\n"
+            % MESSAGES[0][1].index(b"{name}: ") +
+            b"stbldump: key 'bad': cannot format at byte 3: no 'other' "
+            b"variant\n"
+            b"stbldump: key 'who': cannot format at byte 0 (argument 'who'): "
+            b"no argument of this name\n"
+            b"stbldump: no key 'nope' in 'm.stbl'\n")
+
 DUMP_USAGE = (b"usage: stbldump [--json | --check] FILE [KEY...] "
-              b"[--keys SOURCE...]\n")
+              b"[--keys SOURCE...]\n"
+              b"       stbldump [--json] [--locale=NAME] [--arg NAME=VALUE]... "
+              b"FILE KEY...\n")
 for argv, why in ((["--jsn", "x.stbl"], b"unknown option '--jsn'"),
                   (["--json"], b"no FILE given"),
                   (["--json", "--check", "x.stbl"],
@@ -844,7 +893,17 @@ for argv, why in ((["--jsn", "x.stbl"], b"unknown option '--jsn'"),
                   (["--check", "x.stbl", "--keys", "s.txt"],
                    b"--check and --keys cannot be given together"),
                   (["x.stbl", "k", "--keys", "s.txt"],
-                   b"KEYs and --keys cannot be given together")):
+                   b"KEYs and --keys cannot be given together"),
+                  (["--locale=ru", "x.stbl"], b"--locale and --arg need a KEY"),
+                  (["--check", "--arg", "n=1", "x.stbl"],
+                   b"--check and --locale or --arg cannot be given together"),
+                  (["--locale=", "x.stbl", "k"],
+                   b"--locale= needs a locale name"),
+                  (["x.stbl", "k", "--arg"], b"--arg needs a value after it"),
+                  (["--arg", "=1", "x.stbl", "k"],
+                   b"--arg needs NAME=VALUE, not '=1'"),
+                  (["--arg=n=1", "--arg", "n=2", "x.stbl", "k"],
+                   b"--arg 'n' is given twice")):
     case("stbldump with a malformed call: " + " ".join(argv), argv,
          program="stbldump", status=1,
          stderr=b"stbldump: " + why + b"\n" + DUMP_USAGE)
@@ -858,6 +917,10 @@ one line each, the text quoted, an empty line for a missing key.
   --check   only validate the file; print nothing when it is sound
   --keys    label each hash with its key, found by scanning the tagged
             SOURCE files (hashes no source explains show as ?)
+  --locale=NAME  format each KEY's text as a message with the plural
+            rules of locale NAME (such as ru, pt-BR, de_AT.UTF-8)
+  --arg NAME=VALUE  an argument of the message: a number where VALUE
+            is one (5, -3, 1.50), a string otherwise
   -h, --help     print this help
   -V, --version  print the version
 
