@@ -40,7 +40,13 @@ typedef enum stbl_status {
   STBL_INVALID = 2,   /* the file or buffer is not a sound STBL table */
   STBL_IO_ERROR = 3,  /* the file cannot be opened or read */
   STBL_BAD_ARGUMENT = 4,
-  STBL_NO_MEMORY = 5
+  STBL_NO_MEMORY = 5,
+  /* Added with the message formatting at the end of this file: */
+  STBL_BAD_MESSAGE = 6,      /* the text is no sound message (its syntax) */
+  STBL_MISSING_ARGUMENT = 7, /* the text uses an argument not given */
+  STBL_WRONG_ARGUMENT = 8,   /* an argument of the wrong kind, or a decimal
+                                that is no number */
+  STBL_TOO_LARGE = 9         /* over STBL_FORMAT_MAX_UNITS or _MAX_ARGS */
 } stbl_status;
 
 /* Why a table could not be opened: the byte offset (0 when the file could
@@ -154,6 +160,119 @@ STBL_API stbl_status stbl_table_open_mapped(const char* path,
 /* A static English text for a status ("not found", ...), for messages;
  * a value that is no stbl_status gives "unknown status". Never NULL. */
 STBL_API const char* stbl_status_string(stbl_status status);
+
+/* Messages: texts with arguments, plurals, ordinals and selects, formatted
+ * by the plural rules of the Unicode CLDR data:
+ *
+ *   {name}  {n, number}
+ *   {n, plural, =0 {no files} one {# file} other {# files}}
+ *   {n, selectordinal, one {#st} two {#nd} few {#rd} other {#th}}
+ *   {who, select, female {her} male {his} other {their}}
+ *
+ * nested as deep as needed; '' is an apostrophe, and an apostrophe before
+ * { } (or # in a plural) quotes up to the next lone one. Numbers are
+ * written with ASCII digits, '.' before the fraction digits and no
+ * grouping; locale-specific digits and grouping are not done. Nothing is
+ * allocated: a text and its arguments are read where they lie, and the
+ * result is written into the caller's buffer. */
+
+/* A locale's plural rules, found once by name and valid for the whole
+ * process (never freed). */
+typedef struct stbl_locale stbl_locale;
+
+/* The locale of a name: a BCP 47 tag or a POSIX name ("pt-BR",
+ * "pt_BR.UTF-8", "zh-Hant-TW", "sr-Latn", "de@euro"), matched without
+ * regard to case, falling back by CLDR's parent locales and then to the
+ * language; the root rules (only `other`) when the language is not in the
+ * data or name is NULL. Never NULL. *known (when known is not NULL) is 1
+ * when the name gave a locale the data has, 0 for the root rules. Cheap,
+ * but meant to be called once per locale, not per message. */
+STBL_API const stbl_locale* stbl_locale_find(const char* name, int* known);
+
+/* The CLDR release the plural rules come from ("41"). Never NULL. */
+STBL_API const char* stbl_cldr_version(void);
+
+typedef enum stbl_arg_kind {
+  STBL_ARG_STRING = 0,  /* `text`: UTF-8, NUL-terminated */
+  STBL_ARG_INTEGER = 1, /* `integer` */
+  STBL_ARG_DECIMAL = 2  /* `text`: a number as "1.50" or "-3": ASCII digits,
+                           an optional '-', an optional '.' and fraction
+                           digits (they count for the plural rules: "1.0"
+                           is not "1"), at most 18 digits on each side */
+} stbl_arg_kind;
+
+/* An argument by name (UTF-8, NUL-terminated, as the text writes it: the
+ * first of a name is taken). The strings are read during the call only.
+ * Made with the helpers below, or with designated initialisers:
+ *   stbl_arg args[] = {{.name = "count", .kind = STBL_ARG_INTEGER,
+ *                       .integer = 5},
+ *                      {.name = "who", .text = "Ana"}};  (a string) */
+typedef struct stbl_arg {
+  const char* name;
+  stbl_arg_kind kind;
+  const char* text;
+  int64_t integer;
+} stbl_arg;
+
+static inline stbl_arg stbl_arg_string(const char* name, const char* text) {
+  stbl_arg arg = {name, STBL_ARG_STRING, text, 0};
+  return arg;
+}
+static inline stbl_arg stbl_arg_integer(const char* name, int64_t value) {
+  stbl_arg arg = {name, STBL_ARG_INTEGER, NULL, value};
+  return arg;
+}
+static inline stbl_arg stbl_arg_decimal(const char* name, const char* text) {
+  stbl_arg arg = {name, STBL_ARG_DECIMAL, text, 0};
+  return arg;
+}
+
+/* The limits that keep a call free of allocation: a text of more UTF-16
+ * units, or more arguments, is STBL_TOO_LARGE. */
+#define STBL_FORMAT_MAX_UNITS 4096
+#define STBL_FORMAT_MAX_ARGS 32
+
+/* What a format call found, besides its status. */
+typedef struct stbl_format_info {
+  /* The size the whole result needs without the terminator, in bytes
+   * (stbl_format_utf8) or UTF-16 units (stbl_format_utf16); 0 on error. */
+  size_t length;
+  /* Where the error lies in the text: a byte offset into the text as
+   * UTF-8 (as stbl_text_utf8 converts it), and the same place in UTF-16
+   * units of the stbl_text. For STBL_MISSING_ARGUMENT and
+   * STBL_WRONG_ARGUMENT the argument's '{'. 0 otherwise. */
+  size_t offset;
+  size_t offset_utf16;
+  /* For STBL_MISSING_ARGUMENT and STBL_WRONG_ARGUMENT the argument's name
+   * as the text writes it, UTF-8, NUL-terminated (cut at a whole code
+   * point past 63 bytes); empty otherwise. */
+  char argument[64];
+} stbl_format_info;
+
+/* Formats `text` (as stbl_table_find() or stbl_catalog_find() give it)
+ * with `arg_count` arguments by the plural rules of `locale` into buffer,
+ * as stbl_text_utf8() and stbl_text_utf16() write: at most capacity - 1
+ * bytes (or units) and a terminating zero when capacity > 0, a code point
+ * never cut, the units in the machine's byte order. The result did not
+ * fit when info->length >= capacity: call again with length + 1 (buffer
+ * NULL with capacity 0 only measures). Returns STBL_OK, or
+ * STBL_BAD_MESSAGE, STBL_MISSING_ARGUMENT, STBL_WRONG_ARGUMENT (info says
+ * where), STBL_TOO_LARGE, or STBL_BAD_ARGUMENT for a NULL locale, a NULL
+ * buffer with capacity > 0, a NULL text or args with a length, an
+ * argument whose name (or string or decimal) is NULL, or a kind that is
+ * none of stbl_arg_kind; on any error the buffer holds the empty text.
+ * info may be NULL. An unpaired surrogate in the text and invalid UTF-8 in
+ * a string argument are written as U+FFFD. Thread-safe. */
+STBL_API stbl_status stbl_format_utf8(const stbl_locale* locale,
+                                      stbl_text text, const stbl_arg* args,
+                                      size_t arg_count, char* buffer,
+                                      size_t capacity,
+                                      stbl_format_info* info);
+STBL_API stbl_status stbl_format_utf16(const stbl_locale* locale,
+                                       stbl_text text, const stbl_arg* args,
+                                       size_t arg_count, uint16_t* buffer,
+                                       size_t capacity,
+                                       stbl_format_info* info);
 
 #ifdef __cplusplus
 }

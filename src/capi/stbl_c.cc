@@ -2,6 +2,7 @@
 // it: allocation failures become STBL_NO_MEMORY, with everything allocated
 // so far freed.
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,7 +11,10 @@
 
 #include "capi/stbl.h"
 #include "format/hash_key.h"
+#include "message/message_format.h"
+#include "message/plural.h"
 #include "reader/stbl_catalog.h"
+#include "reader/stbl_message.h"
 #include "reader/stbl_reader.h"
 #include "reader/utf16_to_utf8.h"
 
@@ -64,6 +68,130 @@ stbl_status open_table(Open open, stbl_table** table, stbl_error* error) {
     set_error(error, 0, "out of memory");
     return STBL_NO_MEMORY;
   }
+}
+
+// A stbl_locale is a locale's plural rules, which live as long as the
+// process: the pointer given out is theirs, never dereferenced as another
+// type.
+const stbl_locale* locale_of(const stblc::PluralRules* rules) {
+  return reinterpret_cast<const stbl_locale*>(rules);
+}
+const stblc::PluralRules* rules_of(const stbl_locale* locale) {
+  return reinterpret_cast<const stblc::PluralRules*>(locale);
+}
+
+// What is read of a C caller's enum: the bytes as int, as C++ may not
+// load an enum outside its enumerators' range.
+template <typename Enum>
+int enum_value(Enum value) {
+  int result;
+  static_assert(sizeof result == sizeof value);
+  std::memcpy(&result, &value, sizeof result);
+  return result;
+}
+
+stbl_status status_of(stblc::MessageError error) {
+  using stblc::MessageError;
+  switch (error) {
+    case MessageError::kNone:
+      return STBL_OK;
+    case MessageError::kUnmatchedBrace:
+    case MessageError::kBadArgument:
+    case MessageError::kUnknownType:
+    case MessageError::kBadOffset:
+    case MessageError::kBadSelector:
+    case MessageError::kMissingVariant:
+    case MessageError::kMissingOther:
+    case MessageError::kTooDeep:
+      return STBL_BAD_MESSAGE;
+    case MessageError::kMissingArgument:
+      return STBL_MISSING_ARGUMENT;
+    case MessageError::kWrongKind:
+    case MessageError::kBadNumber:
+      return STBL_WRONG_ARGUMENT;
+  }
+  return STBL_BAD_MESSAGE;
+}
+
+static_assert(STBL_FORMAT_MAX_UNITS == stblc::StblMessage::kLocalUnits,
+              "a text the C interface takes is copied without allocating");
+
+// The arguments as the formatter takes them; false for one that is no
+// argument (a null pointer, a kind out of range).
+bool convert_args(const stbl_arg* args, size_t count,
+                  stblc::MessageArg* converted) {
+  for (size_t i = 0; i < count; ++i) {
+    const stbl_arg& arg = args[i];
+    if (!arg.name) return false;
+    switch (enum_value(arg.kind)) {
+      case STBL_ARG_STRING:
+        if (!arg.text) return false;
+        converted[i] = stblc::MessageArg::string(arg.name, arg.text);
+        break;
+      case STBL_ARG_INTEGER:
+        converted[i] = stblc::MessageArg::integer_value(arg.name, arg.integer);
+        break;
+      case STBL_ARG_DECIMAL:
+        if (!arg.text) return false;
+        converted[i] = stblc::MessageArg::decimal(arg.name, arg.text);
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// Both formats: the checks, the copy of the text to the stack, the
+// formatter, and its error as a status and a place in the UTF-8 text.
+template <typename Unit>
+stbl_status format_text(const stbl_locale* locale, stbl_text text,
+                        const stbl_arg* args, size_t arg_count, Unit* buffer,
+                        size_t capacity, stbl_format_info* info) {
+  if (info) {
+    info->length = 0;
+    info->offset = 0;
+    info->offset_utf16 = 0;
+    info->argument[0] = '\0';
+  }
+  if (buffer && capacity) buffer[0] = 0;
+  if (!locale || (!buffer && capacity) || (!text.units && text.length) ||
+      (!args && arg_count)) {
+    return STBL_BAD_ARGUMENT;
+  }
+  if (text.length > STBL_FORMAT_MAX_UNITS || arg_count > STBL_FORMAT_MAX_ARGS) {
+    return STBL_TOO_LARGE;
+  }
+  std::array<stblc::MessageArg, STBL_FORMAT_MAX_ARGS> converted;
+  if (!convert_args(args, arg_count, converted.data())) {
+    return STBL_BAD_ARGUMENT;
+  }
+  const stblc::StblMessage message(stblc::StblUnits{text.units, text.length});
+  const std::span<const stblc::MessageArg> arg_span(converted.data(),
+                                                    arg_count);
+  stblc::FormatResult result;
+  if constexpr (sizeof(Unit) == 1) {
+    result = stblc::format_message(message.text(), rules_of(locale), arg_span,
+                                   buffer, capacity);
+  } else {
+    // The caller's uint16_t units are written as char16_t, the same
+    // representation; C has no other type for them.
+    static_assert(sizeof(Unit) == sizeof(char16_t));
+    result =
+        stblc::format_message(message.text(), rules_of(locale), arg_span,
+                              reinterpret_cast<char16_t*>(buffer), capacity);
+  }
+  if (info) {
+    info->length = result.length;
+    if (!result.ok()) {
+      info->offset_utf16 = result.offset;
+      info->offset =
+          stblc::utf16_to_utf8_into(message.text(), result.offset, nullptr, 0);
+      stblc::utf16_to_utf8_into(result.argument, result.argument.size(),
+                                info->argument, sizeof info->argument);
+    }
+  }
+  return status_of(result.error);
 }
 
 }  // namespace
@@ -215,9 +343,51 @@ const char* stbl_status_string(stbl_status status) {
       return "bad argument";
     case STBL_NO_MEMORY:
       return "out of memory";
+    case STBL_BAD_MESSAGE:
+      return "bad message";
+    case STBL_MISSING_ARGUMENT:
+      return "missing argument";
+    case STBL_WRONG_ARGUMENT:
+      return "wrong argument";
+    case STBL_TOO_LARGE:
+      return "too large";
   }
   // A value a caller cast from elsewhere: no stbl_status.
   return "unknown status";
+}
+
+const stbl_locale* stbl_locale_find(const char* name, int* known) {
+  bool found = false;
+  const stblc::PluralRules* rules =
+      stblc::plural_rules_for(name ? name : "", &found);
+  if (known) *known = found;
+  return locale_of(rules);
+}
+
+const char* stbl_cldr_version(void) {
+  // The data's version as a C string, made once (no allocation).
+  static const auto version = [] {
+    std::array<char, 16> text{};
+    const std::string_view from = stblc::plural_cldr_version();
+    std::memcpy(text.data(), from.data(),
+                std::min(from.size(), text.size() - 1));
+    return text;
+  }();
+  return version.data();
+}
+
+stbl_status stbl_format_utf8(const stbl_locale* locale, stbl_text text,
+                             const stbl_arg* args, size_t arg_count,
+                             char* buffer, size_t capacity,
+                             stbl_format_info* info) {
+  return format_text(locale, text, args, arg_count, buffer, capacity, info);
+}
+
+stbl_status stbl_format_utf16(const stbl_locale* locale, stbl_text text,
+                              const stbl_arg* args, size_t arg_count,
+                              uint16_t* buffer, size_t capacity,
+                              stbl_format_info* info) {
+  return format_text(locale, text, args, arg_count, buffer, capacity, info);
 }
 
 }  // extern "C"

@@ -151,6 +151,361 @@ static void check_conversion(const struct conversion_case* c) {
   if (failures != failures_before) fprintf(stderr, "  in: %s\n", c->name);
 }
 
+/* Messages: English, Russian and Arabic tables in a catalog that falls
+ * back to English, formatted through the C interface. */
+/* The plural of each language and two English-only texts. */
+static const uint16_t en_files[] =
+    u"{count, plural, one {# file} other {# files}}";
+static const uint16_t ru_files[] =
+    u"{count, plural, one {# файл} few {# файла} many {# файлов} "
+    u"other {# файла}}";
+static const uint16_t ar_files[] =
+    u"{count, plural, zero {لا ملفات} one {ملف واحد} two {ملفان} "
+    u"few {# ملفات} many {# ملفًا} other {# ملف}}";
+static const uint16_t en_place[] =
+    u"{n, selectordinal, one {#st} two {#nd} few {#rd} other {#th}}";
+static const uint16_t en_shared[] =
+    u"{who} shared {count, plural, =0 {nothing} one {a file} other {# files}} "
+    u"with {gender, select, female {her} male {his} other {their}} team.";
+
+/* A number (an integer, or a decimal when it holds '.') formatted for a
+ * key through the catalog of `language` then English. */
+struct message_case {
+  const char* language;
+  const char* key;
+  const char* number;
+  const char* want;
+};
+
+static const struct message_case message_cases[] = {
+    {"en", "files", "0", "0 files"},
+    {"en", "files", "1", "1 file"},
+    {"en", "files", "2", "2 files"},
+    {"en", "files", "5", "5 files"},
+    {"en", "files", "11", "11 files"},
+    {"en", "files", "21", "21 files"},
+    {"en", "files", "101", "101 files"},
+    {"en", "files", "1.5", "1.5 files"},
+    {"en", "files", "1.0", "1.0 files"},
+    {"ru", "files", "0", "0 файлов"},
+    {"ru", "files", "1", "1 файл"},
+    {"ru", "files", "2", "2 файла"},
+    {"ru", "files", "5", "5 файлов"},
+    {"ru", "files", "11", "11 файлов"},
+    {"ru", "files", "21", "21 файл"},
+    {"ru", "files", "101", "101 файл"},
+    {"ru", "files", "1.5", "1.5 файла"},
+    {"ru", "files", "-22", "-22 файла"},
+    {"ar", "files", "0", "لا ملفات"},
+    {"ar", "files", "1", "ملف واحد"},
+    {"ar", "files", "2", "ملفان"},
+    {"ar", "files", "5", "5 ملفات"},
+    {"ar", "files", "11", "11 ملفًا"},
+    {"ar", "files", "21", "21 ملفًا"},
+    {"ar", "files", "101", "101 ملف"},
+    {"ar", "files", "1.5", "1.5 ملف"},
+    {"ar", "files", "103", "103 ملفات"},
+    /* English only: the Russian catalog falls back to it, and the text is
+     * formatted by the rules of the table it came from. */
+    {"ru", "place", "1", "1st"},
+    {"ru", "place", "2", "2nd"},
+    {"en", "place", "3", "3rd"},
+    {"en", "place", "11", "11th"},
+    {"en", "place", "23", "23rd"},
+    {"ar", "place", "112", "112th"},
+};
+
+/* UTF-16 units as a stbl_text's little-endian bytes (room for 64). */
+static stbl_text units_as_text(const uint16_t* units, size_t length,
+                               unsigned char* bytes) {
+  for (size_t i = 0; i < length; ++i) put(bytes, 2 * i, units[i], 2);
+  const stbl_text text = {bytes, (uint32_t)length};
+  return text;
+}
+
+static void check_message_case(const struct message_case* c,
+                               const stbl_catalog* catalog,
+                               const char* const* languages) {
+  const int failures_before = failures;
+  stbl_text text;
+  size_t from = 99;
+  EXPECT(stbl_catalog_find(catalog, c->key, strlen(c->key), &text, &from) ==
+         STBL_OK);
+  /* The rules of the language the text is in. */
+  const stbl_locale* locale = stbl_locale_find(languages[from], NULL);
+  const stbl_arg arg = strchr(c->number, '.') || c->number[0] == '-'
+                           ? stbl_arg_decimal("count", c->number)
+                           : stbl_arg_integer("count", atoi(c->number));
+  const stbl_arg args[] = {arg, stbl_arg_decimal("n", c->number)};
+  char utf8[64];
+  stbl_format_info info;
+  memset(utf8, '#', sizeof utf8);
+  EXPECT(stbl_format_utf8(locale, text, args, 2, utf8, sizeof utf8, &info) ==
+         STBL_OK);
+  EXPECT(strcmp(utf8, c->want) == 0 && info.length == strlen(c->want));
+  /* Measured, then written into exactly the room it needs. */
+  EXPECT(stbl_format_utf8(locale, text, args, 2, NULL, 0, &info) == STBL_OK &&
+         info.length == strlen(c->want));
+  memset(utf8, '#', sizeof utf8);
+  EXPECT(stbl_format_utf8(locale, text, args, 2, utf8, info.length + 1, NULL) ==
+             STBL_OK &&
+         strcmp(utf8, c->want) == 0 && utf8[info.length + 1] == '#');
+  /* UTF-16: the same text once converted back. */
+  uint16_t utf16[64];
+  unsigned char bytes[128];
+  EXPECT(stbl_format_utf16(locale, text, args, 2, utf16, 64, &info) == STBL_OK);
+  const stbl_text back = units_as_text(utf16, info.length, bytes);
+  EXPECT(utf16[info.length] == 0 &&
+         stbl_text_utf8(back, utf8, sizeof utf8) == strlen(c->want) &&
+         strcmp(utf8, c->want) == 0);
+  if (failures != failures_before) {
+    fprintf(stderr, "  in: %s %s %s: got '%s'\n", c->language, c->key,
+            c->number, utf8);
+  }
+}
+
+/* A text with an error: the status, where (UTF-16 units and UTF-8 bytes
+ * of the text) and the argument named. */
+struct message_error_case {
+  const char* name;
+  uint16_t units[32];
+  stbl_arg arg;
+  stbl_status want;
+  size_t offset_utf16;
+  size_t offset;
+  const char* argument;
+};
+
+static const struct message_error_case message_error_cases[] = {
+    {"unmatched brace after two-byte letters",
+     u"Größe {n",
+     {"n", STBL_ARG_INTEGER, NULL, 1},
+     STBL_BAD_MESSAGE,
+     6,
+     8,
+     ""},
+    {"no other, after a three-byte letter",
+     u"€ {n, plural, one {#}}",
+     {"n", STBL_ARG_INTEGER, NULL, 1},
+     STBL_BAD_MESSAGE,
+     2,
+     4,
+     ""},
+    {"missing, after a surrogate pair",
+     u"😀 {who}",
+     {"n", STBL_ARG_INTEGER, NULL, 1},
+     STBL_MISSING_ARGUMENT,
+     3,
+     5,
+     "who"},
+    {"a string for a plural",
+     u"é {n, plural, other {#}}",
+     {"n", STBL_ARG_STRING, "x", 0},
+     STBL_WRONG_ARGUMENT,
+     2,
+     3,
+     "n"},
+    {"a decimal that is no number",
+     u"é {n, plural, other {#}}",
+     {"n", STBL_ARG_DECIMAL, "1,5", 0},
+     STBL_WRONG_ARGUMENT,
+     2,
+     3,
+     "n"},
+    {"a name in Cyrillic",
+     u"{имя, select, other {x}}",
+     {"n", STBL_ARG_INTEGER, NULL, 1},
+     STBL_MISSING_ARGUMENT,
+     0,
+     0,
+     "имя"},
+    {"an unpaired surrogate before",
+     {0xD800, ' ', '{', 'x'},
+     {"n", STBL_ARG_INTEGER, NULL, 1},
+     STBL_BAD_MESSAGE,
+     2,
+     4,
+     ""},
+};
+
+static void check_message_error(const struct message_error_case* c,
+                                const stbl_locale* locale) {
+  const int failures_before = failures;
+  size_t length = 0;
+  while (c->units[length]) ++length;
+  unsigned char bytes[64];
+  const stbl_text text = units_as_text(c->units, length, bytes);
+  char utf8[32];
+  uint16_t utf16[32];
+  stbl_format_info info;
+  memset(&info, 'x', sizeof info);
+  EXPECT(stbl_format_utf8(locale, text, &c->arg, 1, utf8, sizeof utf8, &info) ==
+         c->want);
+  EXPECT(utf8[0] == '\0' && info.length == 0);
+  EXPECT(info.offset_utf16 == c->offset_utf16 && info.offset == c->offset);
+  EXPECT(strcmp(info.argument, c->argument) == 0);
+  memset(&info, 'x', sizeof info);
+  utf16[0] = 'x';
+  EXPECT(stbl_format_utf16(locale, text, &c->arg, 1, utf16, 32, &info) ==
+             c->want &&
+         utf16[0] == 0 && info.offset == c->offset &&
+         strcmp(info.argument, c->argument) == 0);
+  if (failures != failures_before) {
+    fprintf(stderr, "  in: %s: %s, offsets %zu and %zu, argument '%s'\n",
+            c->name, stbl_status_string(c->want), info.offset_utf16,
+            info.offset, info.argument);
+  }
+}
+
+static stbl_status check_messages(void) {
+  stbl_status status = STBL_OK;
+  static unsigned char en_bytes[1024], ru_bytes[256], ar_bytes[256];
+  const char* en_keys[] = {"files", "place", "shared"};
+  const uint16_t* en_texts[] = {en_files, en_place, en_shared};
+  const uint32_t en_lengths[] = {sizeof en_files / 2 - 1,
+                                 sizeof en_place / 2 - 1,
+                                 sizeof en_shared / 2 - 1};
+  const char* ru_keys[] = {"files"};
+  const uint16_t* ru_texts[] = {ru_files};
+  const uint32_t ru_lengths[] = {sizeof ru_files / 2 - 1};
+  const char* ar_keys[] = {"files"};
+  const uint16_t* ar_texts[] = {ar_files};
+  const uint32_t ar_lengths[] = {sizeof ar_files / 2 - 1};
+  const size_t en_size = make_table(en_bytes, en_keys, en_texts, en_lengths, 3);
+  const size_t ru_size = make_table(ru_bytes, ru_keys, ru_texts, ru_lengths, 1);
+  const size_t ar_size = make_table(ar_bytes, ar_keys, ar_texts, ar_lengths, 1);
+  stbl_table* tables[3] = {NULL, NULL, NULL};
+  stbl_catalog* catalogs[3] = {NULL, NULL, NULL};
+  const char* languages[3][2] = {{"en", "en"}, {"ru", "en"}, {"ar", "en"}};
+  stbl_error error;
+  if ((status = stbl_table_open_buffer(en_bytes, en_size, &tables[0],
+                                       &error)) != STBL_OK ||
+      (status = stbl_table_open_buffer(ru_bytes, ru_size, &tables[1],
+                                       &error)) != STBL_OK ||
+      (status = stbl_table_open_buffer(ar_bytes, ar_size, &tables[2],
+                                       &error)) != STBL_OK) {
+    goto done;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if ((status = stbl_catalog_create(&catalogs[i])) != STBL_OK ||
+        (status = stbl_catalog_add(catalogs[i], tables[i])) != STBL_OK ||
+        (status = stbl_catalog_add(catalogs[i], tables[0])) != STBL_OK) {
+      goto done;
+    }
+  }
+
+  /* Formatting allocates nothing (counted where the shim is loaded). */
+  const long allocations_before = shim_count("allocations_made");
+  for (size_t i = 0; i < sizeof message_cases / sizeof *message_cases; ++i) {
+    const struct message_case* c = &message_cases[i];
+    const int l = c->language[0] == 'e' ? 0 : c->language[0] == 'r' ? 1 : 2;
+    check_message_case(c, catalogs[l], languages[l]);
+  }
+
+  /* Locales: names in either form and any case, parents, the root. */
+  int known = -1;
+  const stbl_locale* ru = stbl_locale_find("RU_ru.UTF-8", &known);
+  EXPECT(known == 1 && ru == stbl_locale_find("ru", NULL));
+  EXPECT(stbl_locale_find("sr-Latn", &known) != NULL && known == 1);
+  const stbl_locale* root = stbl_locale_find("xx-YY", &known);
+  EXPECT(root != NULL && known == 0);
+  EXPECT(stbl_locale_find(NULL, &known) == root && known == 0);
+  EXPECT(strcmp(stbl_cldr_version(), "41") == 0);
+  stbl_text text;
+  stbl_catalog_find(catalogs[0], "files", 5, &text, NULL);
+  const stbl_arg one = stbl_arg_integer("count", 1);
+  char utf8[32];
+  stbl_format_info info;
+  EXPECT(stbl_format_utf8(root, text, &one, 1, utf8, sizeof utf8, &info) ==
+             STBL_OK &&
+         strcmp(utf8, "1 files") == 0); /* the root has only other */
+
+  /* Strings, a select and an exact match; designated initialisers. */
+  stbl_catalog_find(catalogs[1], "shared", 6, &text, NULL);
+  const stbl_locale* en = stbl_locale_find("en", NULL);
+  const stbl_arg shared[] = {
+      {.name = "who", .text = "Ana"},
+      {.name = "count", .kind = STBL_ARG_INTEGER, .integer = 0},
+      {.name = "gender", .text = "female"},
+  };
+  char long_result[64];
+  EXPECT(stbl_format_utf8(en, text, shared, 3, long_result, sizeof long_result,
+                          &info) == STBL_OK &&
+         strcmp(long_result, "Ana shared nothing with her team.") == 0 &&
+         info.length == 33);
+
+  /* Too small: cut at a whole code point, terminated, the length needed;
+   * nothing written past the capacity. */
+  stbl_catalog_find(catalogs[1], "files", 5, &text, NULL);
+  const stbl_arg twenty_one = stbl_arg_integer("count", 21);
+  memset(utf8, '#', sizeof utf8);
+  EXPECT(stbl_format_utf8(ru, text, &twenty_one, 1, utf8, 5, &info) ==
+             STBL_OK &&
+         info.length == 11 && strcmp(utf8, "21 ") == 0 && utf8[5] == '#');
+  uint16_t utf16[8];
+  for (size_t i = 0; i < 8; ++i) utf16[i] = 0xAAAA;
+  EXPECT(stbl_format_utf16(ru, text, &twenty_one, 1, utf16, 4, &info) ==
+             STBL_OK &&
+         info.length == 7 && utf16[2] == ' ' && utf16[3] == 0 &&
+         utf16[4] == 0xAAAA);
+
+  /* Each error: its status, where, and the argument named. */
+  for (size_t i = 0;
+       i < sizeof message_error_cases / sizeof *message_error_cases; ++i) {
+    check_message_error(&message_error_cases[i], en);
+  }
+  EXPECT(shim_count("allocations_made") == allocations_before);
+
+  /* NULL pointers and arguments that are none; the limits. */
+  const stbl_arg no_name = {.name = NULL, .kind = STBL_ARG_INTEGER};
+  const stbl_arg no_text = {.name = "count", .kind = STBL_ARG_STRING};
+  const stbl_arg no_decimal = {.name = "count", .kind = STBL_ARG_DECIMAL};
+  const stbl_arg bad_kind = {.name = "count", .kind = (stbl_arg_kind)7};
+  const stbl_text no_units = {NULL, 3};
+  utf8[0] = 'x';
+  EXPECT(stbl_format_utf8(NULL, text, &one, 1, utf8, sizeof utf8, &info) ==
+             STBL_BAD_ARGUMENT &&
+         utf8[0] == '\0');
+  EXPECT(stbl_format_utf8(en, text, &one, 1, NULL, 4, &info) ==
+         STBL_BAD_ARGUMENT);
+  EXPECT(stbl_format_utf8(en, no_units, &one, 1, utf8, 4, &info) ==
+         STBL_BAD_ARGUMENT);
+  EXPECT(stbl_format_utf8(en, text, NULL, 1, utf8, 4, &info) ==
+         STBL_BAD_ARGUMENT);
+  EXPECT(stbl_format_utf16(en, text, &no_name, 1, utf16, 8, NULL) ==
+         STBL_BAD_ARGUMENT);
+  EXPECT(stbl_format_utf8(en, text, &no_text, 1, utf8, 4, NULL) ==
+         STBL_BAD_ARGUMENT);
+  EXPECT(stbl_format_utf8(en, text, &no_decimal, 1, utf8, 4, NULL) ==
+         STBL_BAD_ARGUMENT);
+  EXPECT(stbl_format_utf8(en, text, &bad_kind, 1, utf8, 4, NULL) ==
+         STBL_BAD_ARGUMENT);
+  /* No text and no arguments: the empty result. */
+  const stbl_text empty = {NULL, 0};
+  EXPECT(stbl_format_utf8(en, empty, NULL, 0, utf8, 4, &info) == STBL_OK &&
+         utf8[0] == '\0' && info.length == 0);
+  static unsigned char long_text[2 * (STBL_FORMAT_MAX_UNITS + 1)];
+  memset(long_text, 'a' /* U+6161 */, sizeof long_text);
+  stbl_text longest = {long_text, STBL_FORMAT_MAX_UNITS};
+  EXPECT(stbl_format_utf8(en, longest, NULL, 0, NULL, 0, &info) == STBL_OK &&
+         info.length == 3 * STBL_FORMAT_MAX_UNITS);
+  ++longest.length;
+  EXPECT(stbl_format_utf8(en, longest, NULL, 0, NULL, 0, &info) ==
+         STBL_TOO_LARGE);
+  stbl_arg many[STBL_FORMAT_MAX_ARGS + 1];
+  for (size_t i = 0; i <= STBL_FORMAT_MAX_ARGS; ++i) many[i] = one;
+  EXPECT(stbl_format_utf8(en, text, many, STBL_FORMAT_MAX_ARGS, utf8,
+                          sizeof utf8, &info) == STBL_OK &&
+         strcmp(utf8, "1 файл") == 0);
+  EXPECT(stbl_format_utf8(en, text, many, STBL_FORMAT_MAX_ARGS + 1, utf8,
+                          sizeof utf8, &info) == STBL_TOO_LARGE);
+
+done:
+  for (int i = 0; i < 3; ++i) stbl_catalog_free(catalogs[i]);
+  for (int i = 0; i < 3; ++i) stbl_table_close(tables[i]);
+  return status;
+}
+
 int main(int argc, char** argv) {
   /* Allocations made before main (the C++ runtime's) are not the test's. */
   const long first_allocation = shim_count("allocations_made") + 1;
@@ -197,7 +552,11 @@ int main(int argc, char** argv) {
       {STBL_IO_ERROR, "the file cannot be opened or read"},
       {STBL_BAD_ARGUMENT, "bad argument"},
       {STBL_NO_MEMORY, "out of memory"},
-      {STBL_NO_MEMORY + 1, "unknown status"},
+      {STBL_BAD_MESSAGE, "bad message"},
+      {STBL_MISSING_ARGUMENT, "missing argument"},
+      {STBL_WRONG_ARGUMENT, "wrong argument"},
+      {STBL_TOO_LARGE, "too large"},
+      {STBL_TOO_LARGE + 1, "unknown status"},
       {-1, "unknown status"},
   };
   for (size_t i = 0; i < sizeof status_strings / sizeof *status_strings; ++i) {
@@ -302,6 +661,9 @@ int main(int argc, char** argv) {
   /* Mapped on request; read alike while the file stays as it is. */
   TRY(stbl_table_open_mapped(table_path, &from_file, &error), STBL_OK);
   EXPECT(stbl_table_entry_count(from_file) == 1);
+
+  /* Messages, with tables and catalogs of their own. */
+  TRY(check_messages(), STBL_OK);
 
   goto done;
 no_memory:

@@ -26,6 +26,17 @@ class Text(ctypes.Structure):
                 ("length", ctypes.c_uint32)]
 
 
+class Arg(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_char_p), ("kind", ctypes.c_int),
+                ("text", ctypes.c_char_p), ("integer", ctypes.c_int64)]
+
+
+class FormatInfo(ctypes.Structure):
+    _fields_ = [("length", ctypes.c_size_t), ("offset", ctypes.c_size_t),
+                ("offset_utf16", ctypes.c_size_t),
+                ("argument", ctypes.c_char * 64)]
+
+
 def main():
     lib = ctypes.CDLL(sys.argv[1])
     P = ctypes.c_void_p
@@ -71,13 +82,28 @@ def main():
                          (2, "not a sound STBL table"),
                          (3, "the file cannot be opened or read"),
                          (4, "bad argument"), (5, "out of memory"),
-                         (6, "unknown status"), (-1, "unknown status")]:
+                         (6, "bad message"), (7, "missing argument"),
+                         (8, "wrong argument"), (9, "too large"),
+                         (10, "unknown status"), (-1, "unknown status")]:
         expect(lib.stbl_status_string(status).decode() == says,
                "status string %d" % status)
     expect(lib.stbl_hash_key(b"Menu.Quit", 9) == hash_key(b"menu.quit"),
            "the key hash is the model's")
 
-    en_bytes = stbl([(b"greeting", b"Hello"), (b"menu.quit", b"Quit")])
+    lib.stbl_locale_find.argtypes = [ctypes.c_char_p,
+                                     ctypes.POINTER(ctypes.c_int)]
+    lib.stbl_locale_find.restype = P
+    lib.stbl_cldr_version.restype = ctypes.c_char_p
+    lib.stbl_format_utf8.argtypes = [P, Text, ctypes.POINTER(Arg),
+                                     ctypes.c_size_t, ctypes.c_char_p,
+                                     ctypes.c_size_t,
+                                     ctypes.POINTER(FormatInfo)]
+    expect(lib.stbl_cldr_version() == b"41", "the CLDR version")
+
+    en_bytes = stbl([(b"greeting", b"Hello"), (b"menu.quit", b"Quit"),
+                     (b"files", "{n, plural, one {# файл} few {# файла} "
+                      "many {# файлов} other {# файла}}".encode())],
+                    "utf-8")
     de_bytes = stbl([(b"greeting", "Grüße 😀".encode())], "utf-8")
     en, de = P(), P()
     error = Error()
@@ -95,7 +121,7 @@ def main():
                                    ctypes.byref(bad), ctypes.byref(error))
                == 3 and not bad, "a missing file is an I/O error")
         expect(b"cannot open" in error.message, "the reason is given")
-    expect(lib.stbl_table_entry_count(en) == 2, "entry count")
+    expect(lib.stbl_table_entry_count(en) == 3, "entry count")
 
     def utf8(text):
         size = lib.stbl_text_utf8(text, None, 0)
@@ -108,6 +134,20 @@ def main():
            and utf8(text) == "Quit", "find")
     units = bytes(text.units[i] for i in range(2 * text.length))
     expect(units == "Quit".encode("utf-16-le"), "the table's own units")
+
+    # A message, formatted by the Russian rules: 22 is few.
+    known = ctypes.c_int(-1)
+    ru = lib.stbl_locale_find(b"ru_RU.UTF-8", ctypes.byref(known))
+    expect(ru and known.value == 1, "the Russian locale")
+    expect(lib.stbl_table_find(en, b"files", 5, ctypes.byref(text)) == 0,
+           "find the message")
+    args = (Arg * 1)(Arg(b"n", 1, None, 22))
+    buffer = ctypes.create_string_buffer(64)
+    info = FormatInfo()
+    expect(lib.stbl_format_utf8(ru, text, args, 1, buffer, 64,
+                                ctypes.byref(info)) == 0
+           and buffer.value.decode() == "22 файла"
+           and info.length == len("22 файла".encode()), "format")
 
     catalog = P()
     expect(lib.stbl_catalog_create(ctypes.byref(catalog)) == 0, "catalog")
