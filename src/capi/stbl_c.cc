@@ -83,10 +83,10 @@ const stblc::PluralRules* rules_of(const stbl_locale* locale) {
 // What is read of a C caller's enum: the bytes as int, as C++ may not
 // load an enum outside its enumerators' range.
 template <typename Enum>
-int enum_value(Enum value) {
+int enum_value(const Enum* value) {
   int result;
-  static_assert(sizeof result == sizeof value);
-  std::memcpy(&result, &value, sizeof result);
+  static_assert(sizeof result == sizeof *value);
+  std::memcpy(&result, value, sizeof result);
   return result;
 }
 
@@ -123,7 +123,7 @@ bool convert_args(const stbl_arg* args, size_t count,
   for (size_t i = 0; i < count; ++i) {
     const stbl_arg& arg = args[i];
     if (!arg.name) return false;
-    switch (enum_value(arg.kind)) {
+    switch (enum_value(&arg.kind)) {
       case STBL_ARG_STRING:
         if (!arg.text) return false;
         converted[i] = stblc::MessageArg::string(arg.name, arg.text);
