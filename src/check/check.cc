@@ -33,6 +33,7 @@
 #include "format/file_bytes.h"
 #include "format/hex.h"
 #include "format/text_encoding.h"
+#include "message/plural.h"
 #include "reader/stbl_reader.h"
 #include "reader/utf16_to_utf8.h"
 #include "scan/pair_finder.h"
@@ -45,7 +46,8 @@ constexpr char kUsage[] =
     "[--ignore=CHECKS]\n"
     "                 [--baseline=FILE] [--write-baseline=FILE] "
     "[--html=FILE]\n"
-    "                 BASE TRANSLATION... [--keys SOURCE...]\n";
+    "                 [--locale=NAME] BASE TRANSLATION... "
+    "[--keys SOURCE...]\n";
 constexpr char kHelp[] =
     "\n"
     "Checks each TRANSLATION (an STBL file) against the BASE table, key by\n"
@@ -64,6 +66,10 @@ constexpr char kHelp[] =
     "  unchanged     the translation is the base text itself    ignored\n"
     "  blank         the translation is empty or white space,\n"
     "                the base is not                            warning\n"
+    "  messages      a malformed message; a plural category\n"
+    "                the locale needs missing; an argument of\n"
+    "                another name or kind than the base's       error\n"
+    "                a category the locale never uses           warning\n"
     "\n"
     "  --error=CHECKS, --warning=CHECKS, --ignore=CHECKS\n"
     "            set the severity of checks (names separated by commas, or\n"
@@ -76,6 +82,10 @@ constexpr char kHelp[] =
     "            write this run's findings to FILE, as a baseline\n"
     "  --html=FILE\n"
     "            write a status page of the translations to FILE\n"
+    "  --locale=NAME\n"
+    "            the locale of every TRANSLATION (pt-BR, ru), for the\n"
+    "            plural categories of its messages; without it, each\n"
+    "            file's name without its extension (ru.stbl: ru)\n"
     "  --keys    name the keys behind the hashes, and locate findings at\n"
     "            their pairs, from the tagged SOURCE files\n"
     "  -h, --help     print this help\n"
@@ -97,13 +107,14 @@ class Checker {
 
   void check(Report* report) {
     const StblReader& translation = report->reader;
+    const MessageLocale locale = locale_of(report->file);
     const std::span<const StblRecord> base_records = base_.records();
     // Below this a second thread costs more than it saves.
     constexpr size_t kTwoHalves = 1 << 14;
     const size_t split = base_records.size() >= kTwoHalves
                              ? base_records.size() / 2
                              : base_records.size();
-    Part first(*this, *report), second(*this, *report);
+    Part first(*this, *report, locale), second(*this, *report, locale);
     std::exception_ptr failed;
     std::thread other;
     if (split < base_records.size()) {
@@ -136,14 +147,25 @@ class Checker {
     report->errors = first.errors;
     report->warnings = first.warnings;
     report->findings = std::move(first.findings);
+    if (first.locale.unchecked) {
+      std::fputs(
+          file_message("stblcheck", report->file, Severity::kWarning, false, 0,
+                       "no plural rules for locale " + quoted(locale.name) +
+                           ": categories not checked" +
+                           (options_.locale ? "" : " (give --locale=NAME)"))
+              .c_str(),
+          stderr);
+    }
   }
 
  private:
   // What one thread found for a run of the base's records.
   struct Part {
-    Part(const Checker& checker, const Report& report)
+    Part(const Checker& checker, const Report& report,
+         const MessageLocale& locale)
         : checker(checker),
           report(report),
+          locale(locale),
           matched(report.reader.records().size()) {}
 
     void check(std::span<const StblRecord> base_records) {
@@ -172,10 +194,10 @@ class Checker {
       checker.base_.utf16_into(b, &base_text);
       report.reader.utf16_into(t, &text);
       found.clear();
-      compare_texts(base_text, text, &found);
+      compare_texts(base_text, text, &found, &locale);
       for (TextFinding& f : found) {
         if (f.rule == Rule::kUnchanged) ++unchanged;
-        add(f.rule, b.key_hash, false, std::move(f.message), &b, &t, f.at);
+        add(f.rule, b.key_hash, f.in_base, std::move(f.message), &b, &t, f.at);
       }
     }
 
@@ -206,6 +228,7 @@ class Checker {
       unchanged += later.unchanged;
       errors += later.errors;
       warnings += later.warnings;
+      locale.unchecked = locale.unchecked || later.locale.unchecked;
       for (size_t i = 0; i < matched.size(); ++i) {
         matched[i] = matched[i] || later.matched[i];
       }
@@ -216,6 +239,7 @@ class Checker {
 
     const Checker& checker;
     const Report& report;
+    MessageLocale locale;  // its own flag
     uint32_t translated = 0, missing = 0, extra = 0, unchanged = 0;
     uint32_t errors = 0, warnings = 0;
     std::vector<Finding> findings;
@@ -224,6 +248,24 @@ class Checker {
     std::u16string base_text, text;
     std::vector<TextFinding> found;
   };
+
+  // The locale of a translation: --locale, else its file's name without
+  // its folders and its last extension ("pt_BR.stbl": pt_BR).
+  MessageLocale locale_of(std::string_view file) const {
+    MessageLocale locale;
+    if (options_.locale) {
+      locale.name = options_.locale;
+    } else {
+      std::string_view name = file.substr(file.rfind('/') + 1);
+      const size_t dot = name.rfind('.');
+      if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+      locale.name = name;
+    }
+    bool known = false;
+    const PluralRules* rules = plural_rules_for(locale.name, &known);
+    locale.rules = known ? rules : nullptr;
+    return locale;
+  }
 
   const CheckOptions& options_;
   const StblReader& base_;

@@ -19,6 +19,7 @@ const CheckName kChecks[] = {
     {"whitespace", {Rule::kWhitespace}},
     {"unchanged", {Rule::kUnchanged}},
     {"blank", {Rule::kBlank}},
+    {"messages", {Rule::kMessageError, Rule::kMessageWarning}},
 };
 
 // Sets the level of each check named in list ("a,b" or "all").
@@ -41,7 +42,7 @@ bool set_levels(std::string_view list, Level level, CheckOptions* options,
     if (!known) {
       *why = "unknown check " + quoted(name) +
              "; known: missing, extra, placeholders, markup, whitespace, "
-             "unchanged, all";
+             "unchanged, blank, messages, all";
       return false;
     }
     if (comma == std::string_view::npos) return true;
@@ -87,7 +88,15 @@ Parsed parse_check_arguments(int argc, const char* const* argv,
                            std::string*) { return options->json = true; }},
       {"--baseline=", file(&options->baseline, "--baseline")},
       {"--write-baseline=", file(&options->write_baseline, "--write-baseline")},
-      {"--html=", file(&options->html, "--html")}};
+      {"--html=", file(&options->html, "--html")},
+      {"--locale=", [options](std::string_view value, std::string* why) {
+         if (value.empty()) {
+           *why = "--locale needs a NAME";
+           return false;
+         }
+         options->locale = value.data();
+         return true;
+       }}};
   ToolArguments arguments;
   const Parsed parsed = walk_tool_arguments(argc, argv, own, &arguments, why);
   if (parsed != Parsed::kRun) return parsed;

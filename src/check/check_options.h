@@ -21,7 +21,8 @@ struct CheckOptions {
   bool json = false;
   Level levels[kRules] = {Level::kWarning, Level::kWarning, Level::kError,
                           Level::kWarning, Level::kWarning, Level::kWarning,
-                          Level::kIgnore,  Level::kWarning};
+                          Level::kIgnore,  Level::kWarning, Level::kError,
+                          Level::kWarning};
   std::vector<const char*> tables;  // the base, then the translations
   std::vector<const char*> sources;
   // Files named by --baseline, --write-baseline and --html; null when not
@@ -29,6 +30,9 @@ struct CheckOptions {
   const char* baseline = nullptr;
   const char* write_baseline = nullptr;
   const char* html = nullptr;
+  // --locale: the locale of every translation, for the plural categories
+  // of its messages; null: each translation's file name says.
+  const char* locale = nullptr;
 };
 
 // On kBad, *why says what is wrong with the call.

@@ -37,36 +37,41 @@ struct RunCase {
 
 TEST(CheckArguments, Runs) {
   const RunCase cases[] = {
-      {{"stblcheck", "b", "t"}, false, "wwewwwiw", {"b", "t"}, {}},
+      {{"stblcheck", "b", "t"}, false, "wwewwwiwew", {"b", "t"}, {}},
       {{"stblcheck", "b", "--json", "t", "u"},
        true,
-       "wwewwwiw",
+       "wwewwwiwew",
        {"b", "t", "u"},
        {}},
       {{"stblcheck", "--error=missing,markup", "b", "t"},
        false,
-       "ewewewiw",
+       "ewewewiwew",
        {"b", "t"},
        {}},
       // In the order given: all, then one back.
       {{"stblcheck", "--ignore=all", "--warning=placeholders", "b", "t"},
        false,
-       "iiwwiiii",
+       "iiwwiiiiii",
        {"b", "t"},
        {}},
       {{"stblcheck", "--error=unchanged", "--error=extra", "b", "t"},
        false,
-       "weewwwew",
+       "weewwwewew",
        {"b", "t"},
        {}},
       {{"stblcheck", "b", "t", "--keys", "s", "--json", "--"},
        false,
-       "wwewwwiw",
+       "wwewwwiwew",
        {"b", "t"},
        {"s", "--json", "--"}},
+      {{"stblcheck", "--warning=messages", "--locale=pt-BR", "b", "t"},
+       false,
+       "wwewwwiwww",
+       {"b", "t"},
+       {}},
       {{"stblcheck", "--", "--json", "-"},
        false,
-       "wwewwwiw",
+       "wwewwwiwew",
        {"--json", "-"},
        {}},
   };
@@ -78,6 +83,9 @@ TEST(CheckArguments, Runs) {
     EXPECT_EQ(why, "");
     EXPECT_EQ(options.json, c.json);
     EXPECT_EQ(levels(options), c.levels);
+    // --locale, where given, for every translation.
+    EXPECT_STREQ(options.locale ? options.locale : "",
+                 c.levels == "wwewwwiwww" ? "pt-BR" : "");
     EXPECT_EQ(strings(options.tables), c.tables);
     EXPECT_EQ(strings(options.sources), c.sources);
   }
@@ -142,11 +150,11 @@ TEST(CheckArguments, HelpVersionAndRefusals) {
       {{"stblcheck", "--ignore=missing,typo", "b", "t"},
        Parsed::kBad,
        "unknown check 'typo'; known: missing, extra, placeholders, markup, "
-       "whitespace, unchanged, all"},
+       "whitespace, unchanged, blank, messages, all"},
       {{"stblcheck", "--warning=missing,", "b", "t"},
        Parsed::kBad,
        "unknown check ''; known: missing, extra, placeholders, markup, "
-       "whitespace, unchanged, all"},
+       "whitespace, unchanged, blank, messages, all"},
       {{"stblcheck", "--baseline=", "b", "t"},
        Parsed::kBad,
        "--baseline needs a FILE"},
@@ -154,6 +162,9 @@ TEST(CheckArguments, HelpVersionAndRefusals) {
        Parsed::kBad,
        "--write-baseline needs a FILE"},
       {{"stblcheck", "--html=", "b", "t"}, Parsed::kBad, "--html needs a FILE"},
+      {{"stblcheck", "--locale=", "b", "t"},
+       Parsed::kBad,
+       "--locale needs a NAME"},
       {{"stblcheck", "--html", "s.html", "b", "t"},
        Parsed::kBad,
        "unknown option '--html'"},
@@ -168,7 +179,7 @@ TEST(CheckArguments, HelpVersionAndRefusals) {
       {{"stblcheck", "--error=x", "-y"},
        Parsed::kBad,
        "unknown check 'x'; known: missing, extra, placeholders, markup, "
-       "whitespace, unchanged, all"},
+       "whitespace, unchanged, blank, messages, all"},
   };
   for (const OtherCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(strings(c.argv)));
@@ -188,6 +199,9 @@ TEST(CheckArguments, EveryRuleHasItsName) {
       {Rule::kMarkup, "markup"},
       {Rule::kWhitespace, "whitespace"},
       {Rule::kUnchanged, "unchanged"},
+      {Rule::kBlank, "blank"},
+      {Rule::kMessageError, "messages"},
+      {Rule::kMessageWarning, "messages"},
   };
   for (const auto& [rule, name] : names) EXPECT_EQ(check_name(rule), name);
 }

@@ -159,9 +159,12 @@ size_t typed_control_findings(std::u16string_view base, const Shape& in_base,
   return typed_breaks;
 }
 
+// count_breaks: whether the number of line breaks is compared here (a
+// message's are compared part by part).
 void whitespace_findings(std::u16string_view base, const Shape& in_base,
                          std::u16string_view text, const Shape& in_text,
-                         std::vector<TextFinding>* findings) {
+                         std::vector<TextFinding>* findings,
+                         bool count_breaks = true) {
   if (!base.empty() && !text.empty()) {
     if (is_space(base.front()) != is_space(text.front())) {
       findings->push_back(
@@ -194,11 +197,44 @@ void whitespace_findings(std::u16string_view base, const Shape& in_base,
       in_text.backslash ? typed_control_findings(base, in_base, text, findings)
                         : 0;
   const size_t base_breaks = in_base.line_breaks, breaks = in_text.line_breaks;
-  if (base_breaks != breaks && base_breaks != breaks + typed_breaks) {
+  if (count_breaks && base_breaks != breaks &&
+      base_breaks != breaks + typed_breaks) {
     findings->push_back({Rule::kWhitespace,
                          ": " + std::to_string(breaks) + " line break" +
                              (breaks == 1 ? "" : "s") + " where the base has " +
                              std::to_string(base_breaks)});
+  }
+}
+
+// The placeholder, markup and line break rules on a part of a message
+// (message_parts()), located in the translation's whole text.
+void part_findings(const MessagePart& base, const MessagePart& text,
+                   std::vector<TextFinding>* findings) {
+  const size_t first = findings->size();
+  placeholder_findings(base.text, text.text, findings);
+  const Shape in_base = shape_of(base.text), in_text = shape_of(text.text);
+  if (in_base.angle || in_text.angle) {
+    markup_findings(base.text, text.text, findings);
+  }
+  const size_t base_breaks = in_base.line_breaks, breaks = in_text.line_breaks;
+  if (base_breaks != breaks) {
+    // A `\n` typed for a break is told once for the whole text.
+    const char16_t escape[] = {u'\\', u'n'};
+    const size_t typed =
+        base_breaks && in_text.backslash &&
+                base.text.find(std::u16string_view(escape, 2)) == kNone
+            ? typed_escapes(text.text, u'n').count
+            : 0;
+    if (base_breaks != breaks + typed) {
+      findings->push_back({Rule::kWhitespace, ": " + std::to_string(breaks) +
+                                                  " line break" +
+                                                  (breaks == 1 ? "" : "s") +
+                                                  " where the base has " +
+                                                  std::to_string(base_breaks)});
+    }
+  }
+  for (size_t i = first; i < findings->size(); ++i) {
+    (*findings)[i].at = text.in_message((*findings)[i].at);
   }
 }
 
@@ -209,11 +245,14 @@ std::string quoted_units(std::u16string_view units) {
 }
 
 void compare_texts(std::u16string_view base, std::u16string_view translation,
-                   std::vector<TextFinding>* findings) {
+                   std::vector<TextFinding>* findings, MessageLocale* locale) {
   if (base == translation) {
     if (holds_letter(translation)) {
       findings->push_back(
           {Rule::kUnchanged, ": the text is the base text itself"});
+    }
+    if (is_message(base)) {
+      message_findings(base, translation, locale, findings);
     }
     return;
   }
@@ -226,6 +265,22 @@ void compare_texts(std::u16string_view base, std::u16string_view translation,
     return;
   }
   const Shape in_base = shape_of(base), in_text = shape_of(translation);
+  if ((in_base.brace || in_text.brace) &&
+      (is_message(base) || is_message(translation))) {
+    message_findings(base, translation, locale, findings);
+    // Each variant read as a text: a translation with more variants than
+    // the base, or a placeholder in each, adds none.
+    std::vector<std::pair<MessagePart, MessagePart>> parts;
+    const MessageReading reading = message_parts(base, translation, &parts);
+    if (reading != MessageReading::kWhole) {
+      for (const auto& [base_part, text_part] : parts) {
+        part_findings(base_part, text_part, findings);
+      }
+      whitespace_findings(base, in_base, translation, in_text, findings,
+                          /*count_breaks=*/false);
+      return;
+    }
+  }
   // printf forms are looked for in every translation, braces where the
   // base has some.
   if (in_base.percent || in_base.brace || in_text.percent) {

@@ -34,7 +34,8 @@ EXAMPLES = os.path.join(HERE, "..", "..", "examples")
 
 USAGE = b"usage: stblc a.txt [b.txt] -o out.stbl\n"
 KEEP = object()
-STBLCHECK = None  # set from the command line  # the output must still hold what it held before the run
+STBLCHECK = None  # set from the command line
+STBLC = None  # likewise  # the output must still hold what it held before the run
 
 
 EMPTY_TABLE = bytes.fromhex("5354424C02") + b"\0" * 12
@@ -1177,12 +1178,13 @@ CHECK_USAGE = (b"usage: stblcheck [--json] [--error=CHECKS] [--warning=CHECKS] "
                b"[--ignore=CHECKS]\n"
                b"                 [--baseline=FILE] [--write-baseline=FILE] "
                b"[--html=FILE]\n"
-               b"                 BASE TRANSLATION... [--keys SOURCE...]\n")
+               b"                 [--locale=NAME] BASE TRANSLATION... "
+               b"[--keys SOURCE...]\n")
 for argv, why in ((["en.stbl"], b"no TRANSLATION given"),
                   ([], b"no BASE given"),
                   (["--error=typos", "en.stbl", "de.stbl"],
                    b"unknown check 'typos'; known: missing, extra, "
-                   b"placeholders, markup, whitespace, unchanged, all"),
+                   b"placeholders, markup, whitespace, unchanged, blank, messages, all"),
                   (["--fast", "en.stbl", "de.stbl"],
                    b"unknown option '--fast'"),
                   (["en.stbl", "de.stbl", "--keys"],
@@ -1190,7 +1192,7 @@ for argv, why in ((["en.stbl"], b"no TRANSLATION given"),
                   (["-V", "en.stbl", "de.stbl"], b"'-V' must be given alone"),
                   (["--error=\x1b", "en.stbl", "de.stbl"],
                    b"unknown check '\\x1B'; known: missing, extra, "
-                   b"placeholders, markup, whitespace, unchanged, all")):
+                   b"placeholders, markup, whitespace, unchanged, blank, messages, all")):
     case("stblcheck with a malformed call: " + " ".join(argv), argv,
          program="stblcheck", files=CHECK_FILES, status=2,
          stderr=b"stblcheck: " + why + b"\n" + CHECK_USAGE)
@@ -1211,6 +1213,10 @@ Checks, and their severity unless told otherwise:
   unchanged     the translation is the base text itself    ignored
   blank         the translation is empty or white space,
                 the base is not                            warning
+  messages      a malformed message; a plural category
+                the locale needs missing; an argument of
+                another name or kind than the base's       error
+                a category the locale never uses           warning
 
   --error=CHECKS, --warning=CHECKS, --ignore=CHECKS
             set the severity of checks (names separated by commas, or
@@ -1223,6 +1229,10 @@ Checks, and their severity unless told otherwise:
             write this run's findings to FILE, as a baseline
   --html=FILE
             write a status page of the translations to FILE
+  --locale=NAME
+            the locale of every TRANSLATION (pt-BR, ru), for the
+            plural categories of its messages; without it, each
+            file's name without its extension (ru.stbl: ru)
   --keys    name the keys behind the hashes, and locate findings at
             their pairs, from the tagged SOURCE files
   -h, --help     print this help
@@ -1626,6 +1636,157 @@ case("stblcheck with a baseline that does not exist: status 2",
             b"directory\n")
 
 
+# Messages: tables compiled by stblc itself from the tagged sources of
+# fixtures/messages, each translation's locale from its file's name (ru,
+# de-AT; strings_v2 names none).
+MESSAGE_NAMES = ("en", "ru", "de-AT", "strings_v2")
+MESSAGE_FILES = {n + ".txt": fixture("messages/%s.txt" % n)
+                 for n in MESSAGE_NAMES}
+
+
+def compiled(d):
+    for name in MESSAGE_NAMES:
+        subprocess.run([STBLC, "--encoding=utf-8", name + ".txt", "-o",
+                        name + ".stbl"], cwd=d, check=True,
+                       capture_output=True)
+
+
+def message_text(name, key):
+    for line in MESSAGE_FILES[name + ".txt"].splitlines():
+        if line.startswith(b"<KEY>%s</KEY><STR>" % key):
+            return line[len(b"<KEY></KEY><STR>") + len(key):-len(b"</STR>")]
+    raise KeyError(key)
+
+
+MESSAGE_FINDINGS = [  # (translation, key, level, message), in report order
+    (b"ru", b"items.left", b"error",
+     b"plural 'n' lacks the category 'many' that locale 'ru' needs"),
+    (b"ru", b"party.invite", b"error",
+     b"the text is not a valid message: no 'other' variant"),
+    (b"de-AT", b"files.count", b"warning",
+     b"plural 'n' has the category 'two', which locale 'de-AT' never uses"),
+    (b"de-AT", b"party.invite", b"error",
+     b"the base's argument 'host' is not in the translation"),
+    (b"de-AT", b"party.invite", b"error",
+     b"argument 'gast' is not in the base text"),
+    (b"strings_v2", b"items.left", b"error",
+     b"the text is not a valid message: '{' without its '}'"),
+]
+NO_RULES = (b"stblcheck: strings_v2.stbl: warning: no plural rules for locale "
+            b"'strings_v2': categories not checked (give --locale=NAME)\n")
+
+
+def message_summary(name, errors, warnings):
+    return (b"%s.stbl: 5 of 5 texts translated (100.0%%); 0 missing, 0 extra; "
+            b"%d error%s, %d warning%s\n"
+            % (name, errors, b"" if errors == 1 else b"s", warnings,
+               b"" if warnings == 1 else b"s"))
+
+
+def message_report(names):
+    return b"".join(b"%s.stbl: %s: key hash %s: %s [messages]\n"
+                    % (t, level, h(k), m)
+                    for t, k, level, m in MESSAGE_FINDINGS if t in names)
+
+
+MESSAGE_RU = message_report([b"ru"]) + message_summary(b"ru", 2, 0)
+case("stblcheck messages: categories by each file's locale, malformed "
+     "texts, arguments; an unknown locale warned of once",
+     ["en.stbl", "ru.stbl", "de-AT.stbl", "strings_v2.stbl"],
+     program="stblcheck", files=MESSAGE_FILES, setup=compiled, status=1,
+     stdout=message_report([n.encode() for n in MESSAGE_NAMES[1:]]) +
+     message_summary(b"ru", 2, 0) + message_summary(b"de-AT", 2, 1) +
+     message_summary(b"strings_v2", 1, 0),
+     stderr=NO_RULES)
+case("stblcheck messages: --locale for every translation",
+     ["--locale=fr", "en.stbl", "strings_v2.stbl"], program="stblcheck",
+     files=MESSAGE_FILES, setup=compiled, status=1,
+     stdout=b"strings_v2.stbl: error: key hash " + h(b"files.count") +
+     b": plural 'n' lacks the categories 'one', 'many' that locale 'fr' "
+     b"needs [messages]\n" + message_report([b"strings_v2"]) +
+     message_summary(b"strings_v2", 2, 0))
+case("stblcheck messages as warnings",
+     ["--warning=messages", "en.stbl", "ru.stbl"],
+     program="stblcheck", files=MESSAGE_FILES, setup=compiled,
+     stdout=MESSAGE_RU.replace(b"error: key", b"warning: key").replace(
+         b"2 errors, 0 warnings", b"0 errors, 2 warnings"))
+case("stblcheck messages located at the byte of the fault",
+     ["en.stbl", "ru.stbl", "strings_v2.stbl", "--keys", "en.txt", "ru.txt",
+      "strings_v2.txt"], program="stblcheck", files=MESSAGE_FILES,
+     setup=compiled, status=1, stderr=NO_RULES,
+     stdout="ru.txt:2:27: error: key 'items.left': plural 'n' lacks the "
+     "category 'many' that locale 'ru' needs [messages]\n"
+     "  <KEY>items.left</KEY><STR>{n, plural, one {Остался # предмет} few "
+     "{Осталось # пре...\n"
+     "                            ^\n"
+     "ru.txt:4:29: error: key 'party.invite': the text is not a valid "
+     "message: no 'other' variant [messages]\n"
+     "  <KEY>party.invite</KEY><STR>{host, select, female {Она приглашает "
+     "вас} male {Он пригл...\n"
+     "                              ^\n"
+     "strings_v2.txt:2:36: error: key 'items.left': the text is not a valid "
+     "message: '{' without its '}' [messages]\n"
+     "  <KEY>items.left</KEY><STR>Il reste {n, plural, one {# objet} other "
+     "{# objets}</STR>\n"
+     "                                     ^\n".encode() +
+     message_summary(b"ru", 2, 0) + message_summary(b"strings_v2", 1, 0))
+
+
+def message_json_finding(key, message, column):
+    return ('       {"check": "messages", "severity": "error", "key": "%s", '
+            '"key_hash": "%s", "message": "key \'%s\': %s", "base_text": '
+            '"%s", "translation_text": "%s", "location": {"file": "ru.txt", '
+            '"line": %d, "column": %d}}'
+            % (key, h(key.encode()).decode(), key, message,
+               message_text("en", key.encode()).decode(),
+               message_text("ru", key.encode()).decode(),
+               {"items.left": 2, "party.invite": 4}[key], column))
+
+
+case("stblcheck messages as JSON",
+     ["--json", "--ignore=all", "--error=messages", "en.stbl", "ru.stbl",
+      "--keys", "en.txt", "ru.txt"], program="stblcheck",
+     files=MESSAGE_FILES, setup=compiled, status=1,
+     stdout=('{\n  "base": "en.stbl",\n  "base_texts": 5,\n'
+             '  "translations": [\n'
+             '    {"file": "ru.stbl", "translated": 5, "missing": 0, '
+             '"extra": 0, "unchanged": 0, "errors": 2, "warnings": 0,\n'
+             '     "findings": [\n' +
+             message_json_finding("items.left", "plural \'n\' lacks the "
+                                  "category \'many\' that locale \'ru\' "
+                                  "needs", 27) + ",\n" +
+             message_json_finding("party.invite", "the text is not a valid "
+                                  "message: no \'other\' variant", 29) +
+             '\n     ]}\n  ]\n}\n').encode())
+
+
+def page_counts_messages(d):
+    with open(os.path.join(d, "page.html"), "rb") as f:
+        page = f.read()
+    want = (b'<tr data-check="messages"><th>messages</th>'
+            b'<td class="n error-count">2</td>')
+    return None if want in page else "the page has no row of messages"
+
+
+case("stblcheck messages on the status page",
+     ["--html=page.html", "en.stbl", "ru.stbl"], program="stblcheck",
+     files=MESSAGE_FILES, setup=compiled, status=1, stdout=MESSAGE_RU,
+     check=page_counts_messages)
+RU_BASELINE = b"stblcheck baseline 1\n" + b"".join(sorted(
+    b"ru.stbl %s messages %016X\n"
+    % (h(k), fingerprint(b"messages", message_text("en", k),
+                         message_text("ru", k), b": " + m))
+    for t, k, _, m in MESSAGE_FINDINGS if t == b"ru"))
+case("stblcheck messages: a baseline written",
+     ["--write-baseline=known.txt", "en.stbl", "ru.stbl"],
+     program="stblcheck", files=MESSAGE_FILES, setup=compiled, status=1,
+     stdout=MESSAGE_RU, check=file_is("known.txt", RU_BASELINE))
+case("stblcheck messages: a baseline read",
+     ["--baseline=known.txt", "en.stbl", "ru.stbl"], program="stblcheck",
+     files=dict(MESSAGE_FILES, **{"known.txt": RU_BASELINE}), setup=compiled,
+     stdout=message_summary(b"ru", 0, 0) + known_line(2, 0))
+
+
 # --- Running ----------------------------------------------------------------
 
 def temp_files(d):
@@ -1939,8 +2100,9 @@ def main():
     stblc = os.path.abspath(args.stblc)
 
     stbldump = os.path.abspath(args.stbldump)
-    global STBLCHECK
+    global STBLCHECK, STBLC
     STBLCHECK = os.path.abspath(args.stblcheck)
+    STBLC = stblc
     for program in ("stblc", "stbldump", "stblcheck"):
         for flag in ("--version", "-V"):
             case(program + " " + flag, [flag], program=program,
