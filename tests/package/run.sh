@@ -76,12 +76,23 @@ for generator in "${generators[@]}"; do
   check menu.title "Changed"
   cp "$work/dialog.txt" "$work/examples/dialog.txt"
 done
+# The messages example: <stblc/stbl_message.h> and stblc::stbl from the
+# install, its C and C++ programs' output checked by its own tests.
+cmake -S "$work/examples/messages" -B "$work/messages" \
+  -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/messages" >/dev/null
+if ! (cd "$work/messages" && ctest --output-on-failure >"$work/ctest.log" 2>&1); then
+  echo "FAIL: the messages example"; cat "$work/ctest.log"
+  exit 1
+fi
+
 "$source/tests/package/tables_only.sh" "$work/prefix" "$work/examples" \
   "$work/consumer/lang/strings.stbl" "$work/tables_only"
 
 for f in bin/stblc bin/stbldump bin/stblcheck share/man/man1/stblc.1.gz \
          share/man/man1/stbldump.1.gz share/man/man1/stblcheck.1.gz \
-         include/stblc/stbl_reader.h include/stblc/stbl_format.h; do
+         include/stblc/stbl_reader.h include/stblc/stbl_format.h \
+         include/stblc/stbl_message.h include/stblc/message/plural.h; do
   [ -e "$work/prefix/$f" ] || { echo "FAIL: $f not installed"; exit 1; }
 done
-echo "package: installed, found, built and rebuilt with: ${generators[*]}; found and checked with no language enabled"
+echo "package: installed, found, built and rebuilt with: ${generators[*]}; the messages example built and checked; found and checked with no language enabled"
