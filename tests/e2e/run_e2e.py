@@ -1644,11 +1644,16 @@ MESSAGE_FILES = {n + ".txt": fixture("messages/%s.txt" % n)
                  for n in MESSAGE_NAMES}
 
 
-def compiled(d):
-    for name in MESSAGE_NAMES:
-        subprocess.run([STBLC, "--encoding=utf-8", name + ".txt", "-o",
-                        name + ".stbl"], cwd=d, check=True,
-                       capture_output=True)
+def compile_sources(names):
+    def setup(d):
+        for name in names:
+            subprocess.run([STBLC, "--encoding=utf-8", name + ".txt", "-o",
+                            name + ".stbl"], cwd=d, check=True,
+                           capture_output=True)
+    return setup
+
+
+compiled = compile_sources(MESSAGE_NAMES)
 
 
 def message_text(name, key):
@@ -1730,6 +1735,21 @@ case("stblcheck messages located at the byte of the fault",
      "{# objets}</STR>\n"
      "                                     ^\n".encode() +
      message_summary(b"ru", 2, 0) + message_summary(b"strings_v2", 1, 0))
+
+case("stblcheck messages: a malformed base located in the base's pair",
+     ["--ignore=missing", "en.stbl", "ru.stbl", "--keys", "en.txt", "ru.txt"],
+     program="stblcheck", setup=compile_sources(["en", "ru"]), status=1,
+     files={"en.txt": b"<KEY>a</KEY><STR>x</STR>\n"
+                      b"<KEY>files</KEY><STR>{n, plural, one {# file}}</STR>\n",
+            "ru.txt": "<KEY>files</KEY><STR>{n, plural, one {# файл} few "
+                      "{# файла} many {# файлов} other {# файла}}</STR>\n"
+                      .encode()},
+     stdout=b"en.txt:2:22: error: key 'files': the base text is not a valid "
+            b"message: no 'other' variant [messages]\n"
+            b"  <KEY>files</KEY><STR>{n, plural, one {# file}}</STR>\n"
+            b"                       ^\n"
+            b"ru.stbl: 1 of 2 texts translated (50.0%); 1 missing, 0 extra; "
+            b"1 error, 0 warnings\n")
 
 
 def message_json_finding(key, message, column):
