@@ -16,6 +16,8 @@
 #include <new>
 #include <string_view>
 
+#include "message/compiled_message.h"
+
 #ifdef STBLC_BENCH_ICU
 #include <unicode/fmtable.h>
 #include <unicode/locid.h>
@@ -75,6 +77,29 @@ void BM_FormatMessage(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_FormatMessage, char16_t)->Name("BM_FormatMessageUtf16");
 BENCHMARK_TEMPLATE(BM_FormatMessage, char)->Name("BM_FormatMessageUtf8");
+
+// The same message compiled once, as ICU's MessageFormat is made once.
+template <typename Unit>
+void BM_FormatCompiled(benchmark::State& state) {
+  const PluralRules* en = plural_rules_for("en");
+  CompiledMessage message;
+  if (!message.compile(kMessage).ok()) state.SkipWithError("compile");
+  Unit out[128];
+  uint64_t i = 0;
+  const uint64_t before = allocations.load();
+  for (auto _ : state) {
+    const MessageArg args[] = {MessageArg::integer_value("n", number(i++)),
+                               MessageArg::string("name", "Alexandra")};
+    const FormatResult r = message.format(en, args, out, std::size(out));
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["allocs_per_call"] =
+      static_cast<double>(allocations.load() - before) /
+      static_cast<double>(state.iterations());
+}
+BENCHMARK_TEMPLATE(BM_FormatCompiled, char16_t)->Name("BM_FormatCompiledUtf16");
+BENCHMARK_TEMPLATE(BM_FormatCompiled, char)->Name("BM_FormatCompiledUtf8");
 
 #ifdef STBLC_BENCH_ICU
 void BM_IcuMessageFormat(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "message/compiled_message.h"
 #include "message/message_format.h"
 
 namespace {
@@ -93,6 +94,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (bare.error != parse.error || bare.offset != parse.offset)) {
     __builtin_trap();
   }
+  // A compiled message finds the same first error, and formats as the
+  // text does, whole and cut short (the bare call, with no arguments).
+  stblc::CompiledMessage compiled;
+  const stblc::FormatResult compile = compiled.compile(text);
+  if (compile.error != parse.error || compile.offset != parse.offset) {
+    __builtin_trap();
+  }
+  if (parse.ok()) {
+    char16_t same[std::size(small)] = {};
+    const stblc::FormatResult again =
+        compiled.format(rules, {}, same, std::size(same));
+    if (again.error != bare.error || again.offset != bare.offset ||
+        again.length != bare.length ||
+        std::u16string_view(same) != std::u16string_view(small)) {
+      __builtin_trap();
+    }
+  }
   if (!parse.ok()) return 0;
   // Arguments for every use: numbers where a number is read, strings for
   // selects and plain uses; none where a name is used both ways.
@@ -140,6 +158,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!r8.ok() || out8[r8.length] != 0) __builtin_trap();
   const std::u16string_view whole(out16.data(), r16.length);
   if (utf8(whole) != std::string_view(out8.data(), r8.length)) {
+    __builtin_trap();
+  }
+  // The compiled message with arguments: the same units, both forms.
+  std::vector<char16_t> compiled16(out16.size());
+  std::vector<char> compiled8(out8.size());
+  if (compiled.format(rules, args, compiled16.data(), compiled16.size())
+              .length != r16.length ||
+      compiled.format(rules, args, compiled8.data(), compiled8.size()).length !=
+          r8.length ||
+      std::u16string_view(compiled16.data(), r16.length) != whole ||
+      std::string_view(compiled8.data(), r8.length) !=
+          std::string_view(out8.data(), r8.length)) {
     __builtin_trap();
   }
   const stblc::FormatResult cut =

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "message/format_both.h"
+
 namespace stblc {
 namespace {
 
@@ -36,10 +38,10 @@ std::string format(std::string_view locale, std::string_view message,
   const std::u16string text = utf16(message);
   const PluralRules* rules = plural_rules_for(locale);
   char out[256];
-  const FormatResult r = format_message(text, rules, args, out, sizeof out);
+  const FormatResult r = format_both(text, rules, args, out, sizeof out);
   char16_t out16[256];
   const FormatResult r16 =
-      format_message(text, rules, args, out16, std::size(out16));
+      format_both(text, rules, args, out16, std::size(out16));
   EXPECT_EQ(r.error, r16.error) << message;
   EXPECT_EQ(r.offset, r16.offset) << message;
   if (!r.ok()) {
@@ -273,7 +275,7 @@ TEST(MessageFormat, BufferCapacity) {
   for (size_t capacity = 0; capacity <= whole.size() + 2; ++capacity) {
     char out[16];
     std::memset(out, '@', sizeof out);
-    const FormatResult r = format_message(text, en, args, out, capacity);
+    const FormatResult r = format_both(text, en, args, out, capacity);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.length, whole.size());
     if (capacity == 0) {
@@ -285,16 +287,15 @@ TEST(MessageFormat, BufferCapacity) {
     EXPECT_EQ(out[kept], 0) << capacity;
     EXPECT_EQ(out[kept + 1], '@') << capacity;  // the guard untouched
   }
-  EXPECT_TRUE(
-      format_message(text, en, args, static_cast<char*>(nullptr), 0).ok());
+  EXPECT_TRUE(format_both(text, en, args, static_cast<char*>(nullptr), 0).ok());
   // A character is never cut: "é" needs two bytes.
   const std::u16string accent = utf16("aé");
   char out[4];
   std::memset(out, '@', sizeof out);
-  EXPECT_EQ(format_message(accent, en, {}, out, 3).length, 3u);
+  EXPECT_EQ(format_both(accent, en, {}, out, 3).length, 3u);
   EXPECT_EQ(std::string(out, 3), std::string("a\0@", 3));
   char16_t out16[3] = {u'@', u'@', u'@'};
-  EXPECT_EQ(format_message(utf16("ab"), en, {}, out16, 2).length, 2u);
+  EXPECT_EQ(format_both(utf16("ab"), en, {}, out16, 2).length, 2u);
   EXPECT_EQ(std::u16string(out16, 3), std::u16string(u"a\0@", 3));
 }
 
@@ -303,10 +304,10 @@ TEST(MessageFormat, Utf16) {
   const std::u16string text = u"\U0001F600{w}\xD800.";
   const MessageArg args[] = {s("w", "\xFF")};
   char out[32];
-  ASSERT_TRUE(format_message(text, nullptr, args, out, sizeof out).ok());
+  ASSERT_TRUE(format_both(text, nullptr, args, out, sizeof out).ok());
   EXPECT_EQ(std::string(out), "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD.");
   char16_t out16[8];
-  ASSERT_EQ(format_message(text, nullptr, args, out16, 8).length, 5u);
+  ASSERT_EQ(format_both(text, nullptr, args, out16, 8).length, 5u);
   EXPECT_EQ(std::u16string(out16), u"\U0001F600\xFFFD\xFFFD.");
 }
 
@@ -358,7 +359,7 @@ TEST(MessageFormat, Errors) {
     const std::u16string text = utf16(bad.message);
     char out[64] = "@";
     const FormatResult r =
-        format_message(text, plural_rules_for("en"), args, out, sizeof out);
+        format_both(text, plural_rules_for("en"), args, out, sizeof out);
     EXPECT_EQ(r.error, bad.error) << bad.message;
     EXPECT_EQ(r.offset, bad.offset) << bad.message;
     EXPECT_EQ(r.length, 0u);
@@ -373,7 +374,7 @@ TEST(MessageFormat, Errors) {
   }
   const std::u16string missing = u"{n} {who}";
   const FormatResult r =
-      format_message(missing, nullptr, args, static_cast<char*>(nullptr), 0);
+      format_both(missing, nullptr, args, static_cast<char*>(nullptr), 0);
   EXPECT_EQ(r.error, MessageError::kMissingArgument);
   EXPECT_EQ(r.offset, 4u);
   EXPECT_EQ(r.argument, u"who");

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "message/format_both.h"
 #include "message/message_format.h"
 
 namespace stblc {
@@ -129,7 +130,7 @@ TEST(MessageIcu, SameAsIcu) {
               MessageArg::string("who", who)};
           char16_t out[512];
           const FormatResult ours =
-              format_message(text, rules, args, out, std::size(out));
+              format_both(text, rules, args, out, std::size(out));
           ASSERT_TRUE(ours.ok()) << message_error_text(ours.error);
 
           const icu::UnicodeString names[] = {u"n", u"who"};
