@@ -63,10 +63,18 @@ expect "Options" "$work/consumer/show_text" "$lang/de.stbl" "$lang/strings.stbl"
 "$source/tests/package/tables_only.sh" "$usr" "$work/examples" \
   "$lang/strings.stbl" "$work/tables_only"
 
+# The messages example: C and C++ against the packaged headers and
+# libraries, its output checked by its own tests.
+cmake -S "$work/examples/messages" -B "$work/messages" \
+  -DCMAKE_PREFIX_PATH="$usr" >/dev/null
+cmake --build "$work/messages" >/dev/null
+(cd "$work/messages" && ctest --output-on-failure) >"$work/messages.log" 2>&1 ||
+  { echo "FAIL: the messages example"; cat "$work/messages.log"; exit 1; }
+
 PKG_CONFIG_PATH=$libdir/pkgconfig make -s -C "$work/examples/c_consumer" >/dev/null
 expect "Spiel beenden" "$work/examples/c_consumer/fallback" "$lang/de.stbl" "$lang/strings.stbl" menu.quit
 expect "Options" "$work/examples/c_consumer/fallback" "$lang/de.stbl" "$lang/strings.stbl" menu.options
 fell=$("$work/examples/c_consumer/fallback" "$lang/de.stbl" "$lang/strings.stbl" menu.options 2>&1 >/dev/null)
 [ "$fell" = "'menu.options' fell back to $lang/strings.stbl" ] ||
   { echo "FAIL: the fallback was not told: '$fell'"; exit 1; }
-echo "deb: $(basename "$deb") built, lintian clean, unpacked, and built against with CMake (a C++ project and one with no language) and pkg-config"
+echo "deb: $(basename "$deb") built, lintian clean, unpacked, and built against with CMake (a C++ project, the messages example and one with no language) and pkg-config"
