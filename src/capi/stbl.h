@@ -5,7 +5,8 @@
  * A table is opened from a path or from a caller's buffer, validated whole
  * once, and indexed; lookups by key or key hash then take constant time on
  * average. Texts are given without copying, as the table's own UTF-16
- * units, or converted into a caller's buffer as UTF-8 or UTF-16.
+ * units, or converted into a caller's buffer as UTF-8 or UTF-16, or
+ * formatted there as messages with arguments and plurals (at the end).
  *
  * Every function that can fail returns a stbl_status; a failure to open a
  * table fills a stbl_error with the byte offset and the reason. Nothing

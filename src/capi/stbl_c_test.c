@@ -454,6 +454,17 @@ static stbl_status check_messages(void) {
        i < sizeof message_error_cases / sizeof *message_error_cases; ++i) {
     check_message_error(&message_error_cases[i], en);
   }
+  /* A name longer than info.argument holds: cut at a whole letter. */
+  uint16_t long_name[48] = {'{'};
+  for (size_t i = 1; i <= 40; ++i) long_name[i] = 0x044F; /* я, 2 bytes */
+  long_name[41] = '}';
+  unsigned char long_name_bytes[128];
+  const stbl_text long_name_text =
+      units_as_text(long_name, 42, long_name_bytes);
+  EXPECT(stbl_format_utf8(en, long_name_text, NULL, 0, utf8, sizeof utf8,
+                          &info) == STBL_MISSING_ARGUMENT &&
+         strlen(info.argument) == 62 &&
+         strncmp(info.argument, "яяяяяяяяяяяяяяяяяяяяяяяяяяяяяяя", 62) == 0);
   EXPECT(shim_count("allocations_made") == allocations_before);
 
   /* NULL pointers and arguments that are none; the limits. */
