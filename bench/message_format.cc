@@ -1,6 +1,7 @@
 // The message formatter against ICU's MessageFormat: one plural message
 // with a number and a string argument, in English, formatted again and
-// again (ICU's MessageFormat made once and reused), with our heap
+// again (ICU's MessageFormat made once and reused; ours from the text at
+// every call, and from a CompiledMessage made once), with our heap
 // allocations per call counted by this program's operator new (ICU
 // allocates with malloc, which this does not count).
 //

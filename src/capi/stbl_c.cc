@@ -11,6 +11,7 @@
 
 #include "capi/stbl.h"
 #include "format/hash_key.h"
+#include "message/compiled_message.h"
 #include "message/message_format.h"
 #include "message/plural.h"
 #include "reader/stbl_catalog.h"
@@ -20,6 +21,10 @@
 
 struct stbl_table {
   stblc::StblReader reader;
+};
+
+struct stbl_message {
+  stblc::CompiledMessage compiled;
 };
 
 struct stbl_catalog {
@@ -142,18 +147,38 @@ bool convert_args(const stbl_arg* args, size_t count,
   return true;
 }
 
-// Both formats: the checks, the copy of the text to the stack, the
-// formatter, and its error as a status and a place in the UTF-8 text.
-template <typename Unit>
-stbl_status format_text(const stbl_locale* locale, stbl_text text,
-                        const stbl_arg* args, size_t arg_count, Unit* buffer,
-                        size_t capacity, stbl_format_info* info) {
+void clear(stbl_format_info* info) {
   if (info) {
     info->length = 0;
     info->offset = 0;
     info->offset_utf16 = 0;
     info->argument[0] = '\0';
   }
+}
+
+// A formatter's result as a status, and in *info the length, or the
+// error's place in the text as UTF-8 and UTF-16 and the argument named.
+stbl_status report(std::u16string_view text, const stblc::FormatResult& result,
+                   stbl_format_info* info) {
+  if (info) {
+    info->length = result.length;
+    if (!result.ok()) {
+      info->offset_utf16 = result.offset;
+      info->offset = stblc::utf16_to_utf8_into(text, result.offset, nullptr, 0);
+      stblc::utf16_to_utf8_into(result.argument, result.argument.size(),
+                                info->argument, sizeof info->argument);
+    }
+  }
+  return status_of(result.error);
+}
+
+// Both formats: the checks, the copy of the text to the stack, the
+// formatter, and its error as a status and a place in the UTF-8 text.
+template <typename Unit>
+stbl_status format_text(const stbl_locale* locale, stbl_text text,
+                        const stbl_arg* args, size_t arg_count, Unit* buffer,
+                        size_t capacity, stbl_format_info* info) {
+  clear(info);
   if (buffer && capacity) buffer[0] = 0;
   if (!locale || (!buffer && capacity) || (!text.units && text.length) ||
       (!args && arg_count)) {
@@ -181,17 +206,39 @@ stbl_status format_text(const stbl_locale* locale, stbl_text text,
         stblc::format_message(message.text(), rules_of(locale), arg_span,
                               reinterpret_cast<char16_t*>(buffer), capacity);
   }
-  if (info) {
-    info->length = result.length;
-    if (!result.ok()) {
-      info->offset_utf16 = result.offset;
-      info->offset =
-          stblc::utf16_to_utf8_into(message.text(), result.offset, nullptr, 0);
-      stblc::utf16_to_utf8_into(result.argument, result.argument.size(),
-                                info->argument, sizeof info->argument);
-    }
+  return report(message.text(), result, info);
+}
+
+// What a compiled message's format checks before formatting; the same
+// checks as format_text()'s.
+template <typename Unit>
+stbl_status format_compiled(const stbl_message* message,
+                            const stbl_locale* locale, const stbl_arg* args,
+                            size_t arg_count, Unit* buffer, size_t capacity,
+                            stbl_format_info* info) {
+  clear(info);
+  if (buffer && capacity) buffer[0] = 0;
+  if (!message || !locale || (!buffer && capacity) || (!args && arg_count)) {
+    return STBL_BAD_ARGUMENT;
   }
-  return status_of(result.error);
+  if (arg_count > STBL_FORMAT_MAX_ARGS) return STBL_TOO_LARGE;
+  std::array<stblc::MessageArg, STBL_FORMAT_MAX_ARGS> converted;
+  if (!convert_args(args, arg_count, converted.data())) {
+    return STBL_BAD_ARGUMENT;
+  }
+  const std::span<const stblc::MessageArg> arg_span(converted.data(),
+                                                    arg_count);
+  stblc::FormatResult result;
+  if constexpr (sizeof(Unit) == 1) {
+    result = message->compiled.format(rules_of(locale), arg_span, buffer,
+                                      capacity);
+  } else {
+    static_assert(sizeof(Unit) == sizeof(char16_t));
+    result = message->compiled.format(rules_of(locale), arg_span,
+                                      reinterpret_cast<char16_t*>(buffer),
+                                      capacity);
+  }
+  return report(message->compiled.text(), result, info);
 }
 
 }  // namespace
@@ -388,6 +435,45 @@ stbl_status stbl_format_utf16(const stbl_locale* locale, stbl_text text,
                               uint16_t* buffer, size_t capacity,
                               stbl_format_info* info) {
   return format_text(locale, text, args, arg_count, buffer, capacity, info);
+}
+
+stbl_status stbl_message_compile(stbl_text text, stbl_message** message,
+                                 stbl_format_info* info) {
+  clear(info);
+  if (!message) return STBL_BAD_ARGUMENT;
+  *message = nullptr;
+  if (!text.units && text.length) return STBL_BAD_ARGUMENT;
+  try {
+    std::u16string units(text.length, u'\0');
+    for (size_t i = 0; i < text.length; ++i) units[i] = unit_at(text, i);
+    auto compiled = std::make_unique<stbl_message>();
+    const stblc::FormatResult result = compiled->compiled.compile(units);
+    if (!result.ok()) return report(units, result, info);
+    *message = compiled.release();
+    return STBL_OK;
+  } catch (const std::bad_alloc&) {
+    return STBL_NO_MEMORY;
+  }
+}
+
+void stbl_message_free(stbl_message* message) { delete message; }
+
+stbl_status stbl_message_format_utf8(const stbl_message* message,
+                                     const stbl_locale* locale,
+                                     const stbl_arg* args, size_t arg_count,
+                                     char* buffer, size_t capacity,
+                                     stbl_format_info* info) {
+  return format_compiled(message, locale, args, arg_count, buffer, capacity,
+                         info);
+}
+
+stbl_status stbl_message_format_utf16(const stbl_message* message,
+                                      const stbl_locale* locale,
+                                      const stbl_arg* args, size_t arg_count,
+                                      uint16_t* buffer, size_t capacity,
+                                      stbl_format_info* info) {
+  return format_compiled(message, locale, args, arg_count, buffer, capacity,
+                         info);
 }
 
 }  // extern "C"

@@ -264,6 +264,57 @@ static void check_message_case(const struct message_case* c,
   }
 }
 
+/* The same case through a message compiled once: the same bytes in both
+ * forms, and no allocation per format. STBL_NO_MEMORY from compiling is
+ * returned (the allocation-failure run). */
+static stbl_status check_compiled_case(const struct message_case* c,
+                                       const stbl_catalog* catalog,
+                                       const char* const* languages) {
+  const int failures_before = failures;
+  stbl_text text;
+  size_t from = 99;
+  EXPECT(stbl_catalog_find(catalog, c->key, strlen(c->key), &text, &from) ==
+         STBL_OK);
+  const stbl_locale* locale = stbl_locale_find(languages[from], NULL);
+  const stbl_arg arg = strchr(c->number, '.') || c->number[0] == '-'
+                           ? stbl_arg_decimal("count", c->number)
+                           : stbl_arg_integer("count", atoi(c->number));
+  const stbl_arg args[] = {arg, stbl_arg_decimal("n", c->number)};
+  stbl_message* message = NULL;
+  const stbl_status compiled = stbl_message_compile(text, &message, NULL);
+  if (compiled == STBL_NO_MEMORY) {
+    EXPECT(message == NULL);
+    return compiled;
+  }
+  EXPECT(compiled == STBL_OK && message != NULL);
+  const long allocations_before = shim_count("allocations_made");
+  char utf8[64];
+  stbl_format_info info;
+  memset(utf8, '#', sizeof utf8);
+  EXPECT(stbl_message_format_utf8(message, locale, args, 2, utf8, sizeof utf8,
+                                  &info) == STBL_OK &&
+         strcmp(utf8, c->want) == 0 && info.length == strlen(c->want));
+  memset(utf8, '#', sizeof utf8);
+  EXPECT(stbl_message_format_utf8(message, locale, args, 2, utf8,
+                                  info.length, NULL) == STBL_OK &&
+         strlen(utf8) < info.length && utf8[info.length] == '#');
+  uint16_t utf16[64];
+  unsigned char bytes[128];
+  EXPECT(stbl_message_format_utf16(message, locale, args, 2, utf16, 64,
+                                   &info) == STBL_OK);
+  EXPECT(shim_count("allocations_made") == allocations_before);
+  stbl_message_free(message);
+  const stbl_text back = units_as_text(utf16, info.length, bytes);
+  EXPECT(utf16[info.length] == 0 &&
+         stbl_text_utf8(back, utf8, sizeof utf8) == strlen(c->want) &&
+         strcmp(utf8, c->want) == 0);
+  if (failures != failures_before) {
+    fprintf(stderr, "  in (compiled): %s %s %s: got '%s'\n", c->language,
+            c->key, c->number, utf8);
+  }
+  return STBL_OK;
+}
+
 /* A text with an error: the status, where (UTF-16 units and UTF-8 bytes
  * of the text) and the argument named. */
 struct message_error_case {
@@ -350,6 +401,41 @@ static void check_message_error(const struct message_error_case* c,
              c->want &&
          utf16[0] == 0 && info.offset == c->offset &&
          strcmp(info.argument, c->argument) == 0);
+  if (failures != failures_before) {
+    fprintf(stderr, "  in: %s: %s, offsets %zu and %zu, argument '%s'\n",
+            c->name, stbl_status_string(c->want), info.offset_utf16,
+            info.offset, info.argument);
+  }
+}
+
+/* The same error through a compiled message: a syntax error when
+ * compiling, an argument's when formatting, with the same places. */
+static void check_compiled_error(const struct message_error_case* c,
+                                 const stbl_locale* locale) {
+  const int failures_before = failures;
+  size_t length = 0;
+  while (c->units[length]) ++length;
+  unsigned char bytes[64];
+  const stbl_text text = units_as_text(c->units, length, bytes);
+  char utf8[32];
+  stbl_format_info info;
+  stbl_message* message = NULL;
+  memset(&info, 'x', sizeof info);
+  const stbl_status compiled = stbl_message_compile(text, &message, &info);
+  if (compiled != STBL_NO_MEMORY) {
+    if (c->want == STBL_BAD_MESSAGE) {
+      EXPECT(compiled == STBL_BAD_MESSAGE && message == NULL);
+    } else {
+      EXPECT(compiled == STBL_OK && message != NULL);
+      memset(&info, 'x', sizeof info);
+      EXPECT(stbl_message_format_utf8(message, locale, &c->arg, 1, utf8,
+                                      sizeof utf8, &info) == c->want &&
+             utf8[0] == '\0');
+      stbl_message_free(message);
+    }
+    EXPECT(info.offset_utf16 == c->offset_utf16 && info.offset == c->offset &&
+           strcmp(info.argument, c->argument) == 0);
+  }
   if (failures != failures_before) {
     fprintf(stderr, "  in: %s: %s, offsets %zu and %zu, argument '%s'\n",
             c->name, stbl_status_string(c->want), info.offset_utf16,
@@ -466,6 +552,23 @@ static stbl_status check_messages(void) {
          strlen(info.argument) == 62 &&
          strncmp(info.argument, "яяяяяяяяяяяяяяяяяяяяяяяяяяяяяяя", 62) == 0);
   EXPECT(shim_count("allocations_made") == allocations_before);
+  for (size_t i = 0; i < sizeof message_cases / sizeof *message_cases; ++i) {
+    const struct message_case* c = &message_cases[i];
+    const int l = c->language[0] == 'e' ? 0 : c->language[0] == 'r' ? 1 : 2;
+    if ((status = check_compiled_case(c, catalogs[l], languages[l])) !=
+        STBL_OK) {
+      goto done;
+    }
+  }
+  for (size_t i = 0;
+       i < sizeof message_error_cases / sizeof *message_error_cases; ++i) {
+    check_compiled_error(&message_error_cases[i], en);
+  }
+  EXPECT(stbl_message_compile(text, NULL, NULL) == STBL_BAD_ARGUMENT);
+  EXPECT(stbl_message_format_utf8(NULL, en, NULL, 0, utf8, sizeof utf8,
+                                  &info) == STBL_BAD_ARGUMENT &&
+         utf8[0] == '\0');
+  stbl_message_free(NULL);
 
   /* NULL pointers and arguments that are none; the limits. */
   const stbl_arg no_name = {.name = NULL, .kind = STBL_ARG_INTEGER};

@@ -35,6 +35,9 @@ class CompiledMessage {
   // the error returned. Throws std::bad_alloc when memory runs out.
   FormatResult compile(std::u16string_view text);
 
+  // The text compiled (empty until one compiles).
+  std::u16string_view text() const { return text_; }
+
   // As format_message(text, rules, args, out, capacity) for the text last
   // compiled: the same bytes, length and argument errors (whose
   // FormatResult::argument is a view into this object's own copy of the
