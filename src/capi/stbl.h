@@ -264,16 +264,14 @@ typedef struct stbl_format_info {
  * none of stbl_arg_kind; on any error the buffer holds the empty text.
  * info may be NULL. An unpaired surrogate in the text and invalid UTF-8 in
  * a string argument are written as U+FFFD. Thread-safe. */
-STBL_API stbl_status stbl_format_utf8(const stbl_locale* locale,
-                                      stbl_text text, const stbl_arg* args,
-                                      size_t arg_count, char* buffer,
-                                      size_t capacity,
+STBL_API stbl_status stbl_format_utf8(const stbl_locale* locale, stbl_text text,
+                                      const stbl_arg* args, size_t arg_count,
+                                      char* buffer, size_t capacity,
                                       stbl_format_info* info);
 STBL_API stbl_status stbl_format_utf16(const stbl_locale* locale,
                                        stbl_text text, const stbl_arg* args,
                                        size_t arg_count, uint16_t* buffer,
-                                       size_t capacity,
-                                       stbl_format_info* info);
+                                       size_t capacity, stbl_format_info* info);
 
 /* A message compiled once and formatted many times: for a text formatted
  * often (every frame, in a loop), the syntax is read once here rather
@@ -301,13 +299,10 @@ STBL_API stbl_status stbl_message_format_utf8(const stbl_message* message,
                                               size_t arg_count, char* buffer,
                                               size_t capacity,
                                               stbl_format_info* info);
-STBL_API stbl_status stbl_message_format_utf16(const stbl_message* message,
-                                               const stbl_locale* locale,
-                                               const stbl_arg* args,
-                                               size_t arg_count,
-                                               uint16_t* buffer,
-                                               size_t capacity,
-                                               stbl_format_info* info);
+STBL_API stbl_status stbl_message_format_utf16(
+    const stbl_message* message, const stbl_locale* locale,
+    const stbl_arg* args, size_t arg_count, uint16_t* buffer, size_t capacity,
+    stbl_format_info* info);
 
 #ifdef __cplusplus
 }

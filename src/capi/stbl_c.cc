@@ -230,13 +230,13 @@ stbl_status format_compiled(const stbl_message* message,
                                                     arg_count);
   stblc::FormatResult result;
   if constexpr (sizeof(Unit) == 1) {
-    result = message->compiled.format(rules_of(locale), arg_span, buffer,
-                                      capacity);
+    result =
+        message->compiled.format(rules_of(locale), arg_span, buffer, capacity);
   } else {
     static_assert(sizeof(Unit) == sizeof(char16_t));
-    result = message->compiled.format(rules_of(locale), arg_span,
-                                      reinterpret_cast<char16_t*>(buffer),
-                                      capacity);
+    result =
+        message->compiled.format(rules_of(locale), arg_span,
+                                 reinterpret_cast<char16_t*>(buffer), capacity);
   }
   return report(message->compiled.text(), result, info);
 }

@@ -295,8 +295,8 @@ static stbl_status check_compiled_case(const struct message_case* c,
                                   &info) == STBL_OK &&
          strcmp(utf8, c->want) == 0 && info.length == strlen(c->want));
   memset(utf8, '#', sizeof utf8);
-  EXPECT(stbl_message_format_utf8(message, locale, args, 2, utf8,
-                                  info.length, NULL) == STBL_OK &&
+  EXPECT(stbl_message_format_utf8(message, locale, args, 2, utf8, info.length,
+                                  NULL) == STBL_OK &&
          strlen(utf8) < info.length && utf8[info.length] == '#');
   uint16_t utf16[64];
   unsigned char bytes[128];
