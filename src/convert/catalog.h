@@ -84,8 +84,11 @@ struct ConvertProblem {
 };
 
 // What reading a file gave: the catalog, warnings, and the first error
-// (then the catalog is incomplete and must not be used).
-struct ReadResult {
+// (then the catalog is incomplete and must not be used). Readers return
+// it: `CatalogRead read_po(std::string_view bytes, Catalog* catalog)`.
+// (Not "ReadResult": format/file_bytes.h has that name for reading a
+// file.)
+struct CatalogRead {
   std::vector<ConvertProblem> warnings;
   std::optional<ConvertProblem> error;
   bool ok() const { return !error; }
