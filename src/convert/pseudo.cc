@@ -361,12 +361,15 @@ std::string pseudo_text(std::string_view text, const PseudoOptions& options) {
   };
   for (size_t i = 0; i <= in.size(); ++i) {
     if (size_t n = filler_at[i]; n > 0) {
-      // A space, then n - 1 units of filler words.
+      // A space, then n - 1 units of filler words, without a space at
+      // their end.
+      size_t length = n - 1;
+      while (length > 0 && kFiller[(length - 1) % kFiller.size()] == u' ') {
+        --length;
+      }
       put(u' ', true);
-      for (size_t k = 0; k + 1 < n; ++k) {
-        char16_t c = kFiller[k % kFiller.size()];
-        if (k + 2 == n && c == u' ') c = kFiller[0];  // no space at the end
-        put(c, true);
+      for (size_t k = 0; k < length; ++k) {
+        put(kFiller[k % kFiller.size()], true);
       }
     }
     if (i == in.size()) break;
