@@ -89,7 +89,8 @@ fi
 "$source/tests/package/tables_only.sh" "$work/prefix" "$work/examples" \
   "$work/consumer/lang/strings.stbl" "$work/tables_only"
 
-for f in bin/stblc bin/stbldump bin/stblcheck share/man/man1/stblc.1.gz \
+for f in bin/stblc bin/stbldump bin/stblcheck bin/stblconv \
+         share/man/man1/stblconv.1.gz share/man/man1/stblc.1.gz \
          share/man/man1/stbldump.1.gz share/man/man1/stblcheck.1.gz \
          include/stblc/stbl_reader.h include/stblc/stbl_format.h \
          include/stblc/stbl_message.h include/stblc/message/plural.h; do
