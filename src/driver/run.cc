@@ -16,10 +16,12 @@
 #include "diagnostic/diagnostic.h"
 #include "diagnostic/scan_messages.h"
 #include "diagnostic/warning_messages.h"
+#include "driver/catalog_input.h"
 #include "driver/command_line.h"
 #include "driver/output_file.h"
 #include "driver/process_handlers.h"
 #include "driver/same_file.h"
+#include "scan/line_tracker.h"
 #include "scan/scan_source.h"
 #include "table/string_table.h"
 
@@ -31,7 +33,9 @@ constexpr char kHelp[] =
     "Compiles tagged string sources, pairs of <KEY>key</KEY> and\n"
     "<STR>text</STR>, into one STBL table. Sources are merged in the order\n"
     "given: a later text replaces an earlier one under the same key, and\n"
-    "keys match whatever the case of their ASCII letters.\n"
+    "keys match whatever the case of their ASCII letters. An input named\n"
+    "*.po, *.xlf or *.xliff is read as PO or XLIFF (1.2, 2.0), its texts\n"
+    "as UTF-8.\n"
     "\n"
     "  --encoding=NAME  (first) how texts become UTF-16: bytes (the\n"
     "                   default: one unit per byte), utf-8, windows-1252\n"
@@ -139,6 +143,26 @@ std::string output_failure(const OutputError& error, const char* output) {
   return quoted(output) + ": " + std::strerror(error.error_number);
 }
 
+// Why a translators' file's entry could not be added.
+std::string catalog_add_message(const CatalogInput::AddError& error) {
+  using Kind = CatalogInput::AddError::Kind;
+  const std::string key = quoted_key(error.key);
+  switch (error.kind) {
+    case Kind::kNotAscii:
+      return "the text of key " + key +
+             " is not ASCII, and this run compiles texts one unit per byte; "
+             "give --encoding=utf-8";
+    case Kind::kTextTooLong:
+      return "the text of key " + key + " is longer than a table holds";
+    case Kind::kTooManyEntries:
+      return "too many entries: no room for key " + key +
+             " (at most 4294967295)";
+    case Kind::kInvalidText:
+      return "the text of key " + key + " is not valid UTF-8";
+  }
+  return "cannot add key " + key;
+}
+
 ExitStatus compile(const CommandLine& line) {
   // Mistakes of the call are found before any input is read.
   const std::string_view misplaced = option_after_inputs(line, exists);
@@ -159,12 +183,75 @@ ExitStatus compile(const CommandLine& line) {
                     Severity severity, std::string_view message) {
     print(stderr, format_diagnostic(input, where, severity, message, colour));
   };
+  // Translators' files are UTF-8: a run of only those decodes UTF-8 by
+  // default; one with tagged sources keeps their default.
+  bool only_catalogs = true;
+  for (const char* input : line.inputs) {
+    only_catalogs = only_catalogs && catalog_format_of(input).has_value();
+  }
   StringTable table(stbl::kMaxEntries,
-                    line.encoding.value_or(Encoding::kBytes));
+                    line.encoding.value_or(only_catalogs ? Encoding::kUtf8
+                                                         : Encoding::kBytes));
   bool any_read = false;
   bool warned = false;  // for --fatal-warnings
   for (uint32_t file = 0; file < line.inputs.size(); ++file) {
     const char* input = line.inputs[file];
+    if (const auto format = catalog_format_of(input)) {
+      CatalogInput read = compile_catalog(table, input, *format, file);
+      switch (read.read_status) {
+        case ReadStatus::kRead:
+          break;
+        case ReadStatus::kCannotOpen:
+          warned = true;
+          print_error("stblc: warning: skipping " + quoted(input) + ": " +
+                      std::strerror(read.read_error) + "\n");
+          continue;
+        case ReadStatus::kFailed:
+          print_error("Couldn't read " + quoted(input) + ": " +
+                      std::strerror(read.read_error) + "\n");
+          return ExitStatus::kFailure;
+      }
+      any_read = true;
+      LineTracker lines(read.file.bytes());
+      uint64_t warnings = 0;
+      for (const ConvertProblem& warning : read.read.warnings) {
+        warned = true;
+        if (++warnings > kMaxWarningsShown) continue;
+        report(input, lines.snippet(warning.offset), Severity::kWarning,
+               warning.message);
+      }
+      if (warnings > kMaxWarningsShown) {
+        print(stderr, "stblc: warning: " + quoted(input) + ": " +
+                          std::to_string(warnings - kMaxWarningsShown) +
+                          " more warnings like the above are not shown\n");
+      }
+      if (read.read.error || read.add_error) {
+        const size_t at =
+            read.read.error ? read.read.error->offset : read.add_error->offset;
+        report(input, lines.snippet(at), Severity::kError,
+               read.read.error ? read.read.error->message
+                               : catalog_add_message(*read.add_error));
+        return ExitStatus::kFailure;
+      }
+      if (read.skipped > 0) {
+        warned = true;
+        print(stderr, "stblc: warning: " + quoted(input) + ": " +
+                          std::to_string(read.skipped) +
+                          (read.skipped == 1 ? " entry" : " entries") +
+                          " not compiled: fuzzy, or not ready for use "
+                          "(they fall back at run time)\n");
+      }
+      if (!read.had_entries) {
+        warned = true;
+        print(stderr,
+              "stblc: warning: no entries found in " + quoted(input) + "\n");
+      }
+      std::fflush(stderr);
+      std::fprintf(channels.counts, "%" PRIu64 " entries added from '%s'\n",
+                   read.added, input);
+      std::fflush(channels.counts);
+      continue;
+    }
     ScanContext context;
     context.file = file;
     context.warn_of_utf8 = !line.encoding;

@@ -243,7 +243,9 @@ case("--help", ["--help"], stdout=USAGE + b"""
 Compiles tagged string sources, pairs of <KEY>key</KEY> and
 <STR>text</STR>, into one STBL table. Sources are merged in the order
 given: a later text replaces an earlier one under the same key, and
-keys match whatever the case of their ASCII letters.
+keys match whatever the case of their ASCII letters. An input named
+*.po, *.xlf or *.xliff is read as PO or XLIFF (1.2, 2.0), its texts
+as UTF-8.
 
   --encoding=NAME  (first) how texts become UTF-16: bytes (the
                    default: one unit per byte), utf-8, windows-1252
@@ -739,6 +741,81 @@ case("stblc puts the caret after wide characters under its column",
             b"replaces the one at 1:1\n  " + WIDE_LINE + b"  " + b" " * 6 +
             b"^\n",
      output=stbl([(b"k", b"b")]))
+
+# Translators' files as inputs: PO and XLIFF, alone and mixed with tagged
+# sources, their texts UTF-8.
+def translators(name):
+    return example(os.path.join("translators", name))
+
+
+FR_PAIRS = [
+    (b"menu.title", "Menu principal".encode()),
+    (b"menu.new_game", b"Nouvelle partie"),
+    (b"menu.quit.confirm",
+     "Quitter la partie ?\nLa progression non enregistrée sera perdue."
+     .encode()),
+    (b"saves.count", "{count, plural, one {%d partie enregistrée} other "
+                     "{%d parties enregistrées}}".encode()),
+]
+DE_XLF_PAIRS = [
+    (b"menu.title", "Hauptmenü".encode()),
+    (b"menu.quit", b"Spiel beenden"),
+    (b"saves.loaded", b"%s geladen"),
+]
+SKIPPED = (b"stblc: warning: '%s': 1 entry not compiled: fuzzy, or not "
+           b"ready for use (they fall back at run time)\n")
+TRANSLATORS_FILES = {"fr.po": translators("fr.po"),
+                     "de.xlf": translators("de.xlf"),
+                     "menu.txt": example("menu.txt")}
+case("a PO file: fuzzy and untranslated entries left out, plurals joined",
+     ["fr.po", "-o", "out.stbl"], files=TRANSLATORS_FILES,
+     stdout=b"4 entries added from 'fr.po'\n", stderr=SKIPPED % b"fr.po",
+     output=stbl(FR_PAIRS, "utf-8"))
+case("an XLIFF 2.0 file: a unit not ready left out, an inline code kept",
+     ["DE.XLF", "-o", "out.stbl"],
+     files={"DE.XLF": translators("de.xlf")},
+     stdout=b"3 entries added from 'DE.XLF'\n", stderr=SKIPPED % b"DE.XLF",
+     output=stbl(DE_XLF_PAIRS, "utf-8"))
+case("tagged, PO and XLIFF merged in the order given",
+     ["--encoding=utf-8", "menu.txt", "fr.po", "de.xlf", "-o", "out.stbl"],
+     files=TRANSLATORS_FILES,
+     stdout=b"6 entries added from 'menu.txt'\n"
+            b"4 entries added from 'fr.po'\n"
+            b"3 entries added from 'de.xlf'\n",
+     stderr=SKIPPED % b"fr.po" + SKIPPED % b"de.xlf",
+     output=stbl(MENU_PAIRS + FR_PAIRS + DE_XLF_PAIRS, "utf-8"))
+case("a PO file's UTF-8 text in a run of one unit per byte is refused",
+     ["menu.txt", "fr.po", "-o", "out.stbl"], files=TRANSLATORS_FILES,
+     status=1, before=b"old", output=b"old",
+     stdout=b"6 entries added from 'menu.txt'\n",
+     stderr=b"fr.po:30:1: error: the text of key 'menu.quit.confirm' is not "
+            b"ASCII, and this run compiles texts one unit per byte; give "
+            b"--encoding=utf-8\n"
+            b"  #. Shown when the player quits; the line break is kept.\n"
+            b"  ^\n")
+case("a malformed PO file is located, the output untouched",
+     ["bad.po", "-o", "out.stbl"], status=1, before=b"old", output=b"old",
+     files={"bad.po": b'msgid "a"\nmsgstr "b\\q"\n'},
+     stderr=b"bad.po:2:10: error: bad escape '\\q'\n  msgstr \"b\\q\"\n"
+            b"           ^\n")
+case("XML that is not well-formed is located, the output untouched",
+     ["bad.xlf", "-o", "out.stbl"], status=1, before=b"old", output=b"old",
+     files={"bad.xlf": b'<xliff version="2.0" srcLang="en">\n<file id="f">'
+                       b'<unit id="a"></file></xliff>\n'},
+     stderr=b"bad.xlf:2:29: error: mismatched tag\n"
+            b"  <file id=\"f\"><unit id=\"a\"></file></xliff>\n"
+            b"                              ^\n")
+case("an XLIFF file that declares entities is refused",
+     ["laughs.xlf", "-o", "out.stbl"], status=1, before=b"old", output=b"old",
+     files={"laughs.xlf": b'<?xml version="1.0"?>\n<!DOCTYPE xliff [\n'
+                          b'<!ENTITY a "aaaaaaaaaa">\n'
+                          b'<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">\n'
+                          b']>\n<xliff version="1.2"><file source-language='
+                          b'"en" original="x" datatype="plaintext"><body>'
+                          b'<trans-unit id="k"><source>&b;</source>'
+                          b'</trans-unit></body></file></xliff>\n'},
+     stderr=b"laughs.xlf:3:12: error: entity declarations are refused "
+            b"('a')\n  <!ENTITY a \"aaaaaaaaaa\">\n             ^\n")
 
 # stbldump on the table of the worked example and the bundled examples.
 DUMP_FILES = {"hi.stbl": WORKED_EXAMPLE, "menu.txt": example("menu.txt"),
