@@ -73,6 +73,8 @@ Catalog hard_catalog() {
   c.entries.push_back(entry(
       "markup", "<b>Bold</b> <a href=\"%s\">link</a><br/> <i>x</I> </u> <FILE>",
       "<B>Fett</B> <a href='%s'>Link</a><br /> <FILE>"));
+  c.entries.push_back(
+      entry("lone_first", "<FILE> <b>x</b> <FILE>", "<b>y</b> <a>"));
   c.entries.push_back(entry("crossing", "<b><i>x</b></i>", "<i><b>y</i></b>"));
   c.entries.push_back(entry("empty", "", ""));
   c.entries.push_back(entry("empty_target", "Source", ""));
@@ -211,6 +213,39 @@ TEST_P(RoundTrip, XmllintFindsWellFormed) {
   std::ofstream(path, std::ios::binary)
       << write_xliff(hard_catalog(), GetParam());
   EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);
+}
+
+// Placeholders, markup pairs and controls as codes that share their ids
+// between source and target; message syntax stays text, the placeholders
+// in its variants do not.
+TEST(XliffWriter, InlineCodes) {
+  Catalog c;
+  c.target_language = "de";
+  c.entries.push_back(entry(
+      "k", "<b>Bold</b> %s {n, plural, one {# in {dir}} other {#}}\x01<br/>",
+      "%s <b>Fett</b>\r\n"));
+  const std::string v20 = write_xliff(c, XliffVersion::k20);
+  EXPECT_NE(v20.find(R"(
+      <originalData>
+        <data id="d1">&lt;b&gt;</data>
+        <data id="d2">&lt;/b&gt;</data>
+        <data id="d3">%s</data>
+        <data id="d4">{dir}</data>
+        <data id="d5">&lt;br/&gt;</data>
+      </originalData>
+      <segment state="translated">
+        <source><pc id="1" dataRefStart="d1" dataRefEnd="d2">Bold</pc> <ph id="2" dataRef="d3" equiv="%s" disp="%s"/> {n, plural, one {# in <ph id="3" dataRef="d4" equiv="{dir}" disp="{dir}"/>} other {#}}<cp hex="0001"/><ph id="4" dataRef="d5" equiv="&lt;br/&gt;" disp="&lt;br/&gt;"/></source>
+        <target><ph id="2" dataRef="d3" equiv="%s" disp="%s"/> <pc id="1" dataRefStart="d1" dataRefEnd="d2">Fett</pc>&#13;
+</target>)"),
+            std::string::npos)
+      << v20;
+  const std::string v12 = write_xliff(c, XliffVersion::k12);
+  EXPECT_NE(v12.find(R"(
+        <source><g id="1" ctype="bold" stblc:start="&lt;b&gt;" stblc:end="&lt;/b&gt;">Bold</g> <x id="2" ctype="x-placeholder" equiv-text="%s"/> {n, plural, one {# in <x id="3" ctype="x-placeholder" equiv-text="{dir}"/>} other {#}}<x id="4" ctype="x-stblc-cp" equiv-text="0001"/><x id="5" ctype="x-tag" equiv-text="&lt;br/&gt;"/></source>
+        <target state="translated"><x id="2" ctype="x-placeholder" equiv-text="%s"/> <g id="1" ctype="bold" stblc:start="&lt;b&gt;" stblc:end="&lt;/b&gt;">Fett</g>&#13;
+</target>)"),
+            std::string::npos)
+      << v12;
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, RoundTrip,

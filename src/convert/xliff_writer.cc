@@ -79,7 +79,7 @@ bool nested_type(const std::string& type) {
 struct Span {
   size_t begin, end;  // bytes
   bool open = false, close = false;
-  size_t partner = 0;
+  size_t partner = 0;  // an opening tag: where its closing tag begins
 };
 
 // The placeholders of text (as UTF-16, `units` its UTF-8 offsets), those
@@ -152,7 +152,7 @@ void tag_spans(std::string_view text, std::vector<Span>* out) {
               tags[open.back()].begin,
               tags[open.back()].end - tags[open.back()].begin)) == name) {
         tags[open.back()].open = true;
-        tags[open.back()].partner = tags.size();
+        tags[open.back()].partner = span.begin;
         span.close = true;
         open.pop_back();
       }
@@ -203,9 +203,6 @@ std::vector<Token> tokenize(std::string_view text) {
     });
     if (!inside) spans.push_back(p);
   }
-  // Pairs refer to tags by index: remap them after sorting.
-  std::vector<size_t> tag_at(tags.size());
-  for (size_t k = 0; k < tags.size(); ++k) tag_at[k] = tags[k].begin;
   spans.insert(spans.end(), tags.begin(), tags.end());
   std::sort(spans.begin(), spans.end(),
             [](const Span& a, const Span& b) { return a.begin < b.begin; });
@@ -234,7 +231,7 @@ std::vector<Token> tokenize(std::string_view text) {
   for (const Span& s : tags) {
     if (!s.open) continue;
     const auto open = token_of_begin.find(s.begin);
-    const auto close = token_of_begin.find(tag_at[s.partner]);
+    const auto close = token_of_begin.find(s.partner);
     if (open == token_of_begin.end() || close == token_of_begin.end()) {
       continue;
     }
@@ -300,7 +297,8 @@ class UnitCodes {
           const std::string& end = tokens[t.pair].text;
           const std::string id = code_id("g" + t.text + '\x1F' + end, target);
           if (version_ == XliffVersion::k20) {
-            out += "<pc id=\"" + id + "\" dataRefStart=\"" + data_ref(t.text) +
+            const std::string start_ref = data_ref(t.text);
+            out += "<pc id=\"" + id + "\" dataRefStart=\"" + start_ref +
                    "\" dataRefEnd=\"" + data_ref(end) + "\">";
             close_id[t.pair] = "</pc>";
           } else {
