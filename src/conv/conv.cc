@@ -94,10 +94,29 @@ std::string folded(std::string_view key) {
 }
 
 // A file read whole, with the lines of its offsets found on demand.
+// Past this many warnings for one file, the rest are only counted, as
+// stblc counts them.
+constexpr uint64_t kMaxWarningsShown = 100;
+
 struct InputFile {
   const char* path = nullptr;
   FileBytes bytes;
   std::unique_ptr<LineTracker> lines;
+  uint64_t warnings = 0;
+
+  // Whether one more warning is shown (else only counted).
+  bool show_warning() { return ++warnings <= kMaxWarningsShown; }
+  // The count of those not shown, once the file is done with.
+  void say_hidden() {
+    if (warnings > kMaxWarningsShown) {
+      std::fflush(stdout);
+      const std::string line = "stblconv: warning: " + quoted(path) + ": " +
+                               std::to_string(warnings - kMaxWarningsShown) +
+                               " more warnings like the above are not shown\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    warnings = 0;
+  }
 
   SourceSnippet where(size_t offset) {
     if (!lines) lines = std::make_unique<LineTracker>(bytes.bytes());
@@ -174,9 +193,12 @@ bool Converter::read(const char* path, InputFile* file, Catalog* catalog) {
 #endif
   }
   for (const ConvertProblem& warning : warnings) {
-    report(*file, warning.offset, Severity::kWarning, warning.message);
+    if (file->show_warning()) {
+      report(*file, warning.offset, Severity::kWarning, warning.message);
+    }
   }
   if (error) {
+    file->say_hidden();
     report(*file, error->offset, Severity::kError, error->message);
     return false;
   }
@@ -296,10 +318,12 @@ int Converter::run() {
         merged.entries.push_back(std::move(entry));
         continue;
       }
-      report(files[f], entry.offset, Severity::kWarning,
-             "key " + quoted_key(entry.key) +
-                 " is defined again; this entry replaces the one at " +
-                 files[it->second.file].at(it->second.offset));
+      if (files[f].show_warning()) {
+        report(files[f], entry.offset, Severity::kWarning,
+               "key " + quoted_key(entry.key) +
+                   " is defined again; this entry replaces the one at " +
+                   files[it->second.file].at(it->second.offset));
+      }
       CatalogEntry& kept = merged.entries[it->second.index];
       entry.key = std::move(kept.key);
       if (entry.note.empty()) entry.note = std::move(kept.note);
@@ -307,6 +331,7 @@ int Converter::run() {
       it->second.file = f;
       it->second.offset = kept.offset;
     }
+    files[f].say_hidden();
   }
 
   const std::string first_input = options_.inputs.front();
@@ -353,10 +378,12 @@ int Converter::run() {
     for (size_t i = 0; i < merged.entries.size(); ++i) {
       if (used[i]) continue;
       const auto& place = places.at(folded(merged.entries[i].key));
+      if (!files[place.file].show_warning()) continue;
       report(files[place.file], place.offset, Severity::kWarning,
              "key " + quoted_key(merged.entries[i].key) +
                  " is not in the base " + quoted(options_.base) + "; left out");
     }
+    for (InputFile& file : files) file.say_hidden();
     if (left_out != 0) {
       print_error("stblconv: warning: " + std::to_string(left_out) +
                   (left_out == 1 ? " key" : " keys") +

@@ -169,6 +169,18 @@ case("written through to a device, the summary on standard output",
      output_path=None,
      stdout=b"6 entries converted from 'menu.txt' to '/dev/null'\n")
 
+MANY = b"".join(b"<KEY>k</KEY><STR>%d</STR>\n" % i for i in range(103))
+case("past 100 warnings for a file, the rest are counted",
+     ["many.txt", "-o", "out.txt"], files={"many.txt": MANY},
+     stdout=b"1 entries converted from 'many.txt' to 'out.txt'\n",
+     stderr=b"".join(
+         b"many.txt:%d:1: warning: key 'k' is defined again; this entry "
+         b"replaces the one at many.txt:%d:1\n  <KEY>k</KEY><STR>%d</STR>\n"
+         b"  ^\n" % (line, line - 1, line - 1) for line in range(2, 102)) +
+     b"stblconv: warning: 'many.txt': 2 more warnings like the above are "
+     b"not shown\n",
+     output=b"<KEY>k</KEY>\n<STR>102</STR>\n")
+
 BASE = (b"<KEY>menu.title</KEY><STR>Main Menu</STR>\n"
         b"<KEY>menu.quit</KEY><STR>Quit</STR>\n"
         b"<KEY>menu.new</KEY><STR>New</STR>\n")
