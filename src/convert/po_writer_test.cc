@@ -87,7 +87,7 @@ Catalog russian() {
   catalog.entries.push_back(po_entry("trailing \t", "пробел \t"));
   catalog.entries.push_back(
       po_entry("say \"hi\" \\ C:\\dir", "скажи «привет» \\ C:\\dir"));
-  catalog.entries.push_back(po_entry("bell\a and \x01\x7f then 7", "\x1b[1m"));
+  catalog.entries.push_back(po_entry("bell\a7 and \x01\x7f" "2", "\x1b[1m"));
   catalog.entries.push_back(po_entry("Empty", ""));
   catalog.entries.push_back(po_entry("\nstarts with a break", "\nc разрыва"));
   CatalogEntry context = po_entry("Open", "Открыть");
@@ -116,6 +116,7 @@ TEST(WritePo, RoundTripsEveryField) {
   const Catalog catalog = russian();
   const std::string po = write_po(catalog);
   Catalog back = read(po);
+  ASSERT_EQ(back.entries.size(), catalog.entries.size());
   // Reading joins the plural's forms; the rest must be as written.
   EXPECT_EQ(back.entries[8].text,
             "{count, plural, one {%d файл} few {%d файла} many {%d файлов} "
