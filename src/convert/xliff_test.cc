@@ -75,6 +75,9 @@ Catalog hard_catalog() {
       "<B>Fett</B> <a href='%s'>Link</a><br /> <FILE>"));
   c.entries.push_back(
       entry("lone_first", "<FILE> <b>x</b> <FILE>", "<b>y</b> <a>"));
+  c.entries.push_back(entry("tag\twhite\r\nspace",
+                            "<a\thref=\"x\"\r\nclass='y'>t</a> <br\t/>",
+                            "<br\n/><a\thref=\"x\"\r\nclass='y'>t</a>"));
   c.entries.push_back(entry("crossing", "<b><i>x</b></i>", "<i><b>y</i></b>"));
   c.entries.push_back(entry("empty", "", ""));
   c.entries.push_back(entry("empty_target", "Source", ""));
