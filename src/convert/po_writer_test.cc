@@ -87,7 +87,10 @@ Catalog russian() {
   catalog.entries.push_back(po_entry("trailing \t", "пробел \t"));
   catalog.entries.push_back(
       po_entry("say \"hi\" \\ C:\\dir", "скажи «привет» \\ C:\\dir"));
-  catalog.entries.push_back(po_entry("bell\a7 and \x01\x7f" "2", "\x1b[1m"));
+  catalog.entries.push_back(
+      po_entry("bell\a7 and \x01\x7f"
+               "2",
+               "\x1b[1m"));
   catalog.entries.push_back(po_entry("Empty", ""));
   catalog.entries.push_back(po_entry("\nstarts with a break", "\nc разрыва"));
   CatalogEntry context = po_entry("Open", "Открыть");
@@ -282,6 +285,84 @@ TEST_F(Msgfmt, AcceptsAndGivesBackWhatWasWritten) {
   }
   EXPECT_EQ(compared, 8u);
   EXPECT_EQ(back.po_header, catalog.po_header);
+}
+
+// translate-toolkit's PO reader, an independent one, on what the writer
+// writes: contexts, sources, targets, both kinds of comment, references,
+// fuzzy and obsolete as written. Its fields, hex-encoded, one unit a line.
+constexpr char kDumpUnits[] = R"(import sys
+from translate.storage import pypo
+for u in pypo.pofile.parsefile(sys.argv[1]).units:
+    if u.isheader():
+        continue
+    src = u.source.strings if u.hasplural() else [u.source]
+    tgt = u.target.strings if u.hasplural() else [u.target]
+    fields = [u.getcontext() or '', '\x00'.join(str(s) for s in src),
+              '\x00'.join(str(s) for s in tgt), u.getnotes('developer'),
+              u.getnotes('translator'), ' '.join(u.getlocations()),
+              str(int(u.isfuzzy())), str(int(u.isobsolete()))]
+    print(' '.join(f.encode('utf-8').hex() or '-' for f in fields))
+)";
+
+std::string hex(std::string_view bytes) {
+  if (bytes.empty()) return "-";
+  std::string out;
+  for (const char c : bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += kDigits[static_cast<unsigned char>(c) >> 4];
+    out += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& parts,
+                   std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+TEST_F(Msgfmt, TranslateToolkitReadsWhatWasWritten) {
+  std::string out;
+  if (run("/usr/bin/python3 -c 'import translate.storage.pypo'", &out) != 0) {
+    GTEST_SKIP() << "translate-toolkit missing: the PO writer is not "
+                    "checked against its reader";
+  }
+  Catalog catalog = russian();
+  // Its reader takes no control bytes but the usual ones.
+  catalog.entries.erase(catalog.entries.begin() + 4);
+  CatalogEntry from_xliff;
+  from_xliff.key = "toolbar.save";
+  from_xliff.source = "Save";
+  from_xliff.text = "Сохранить";
+  from_xliff.note = "Tooltip.\nShort.";
+  catalog.entries.push_back(from_xliff);
+  const std::string path = dir_ + "/ru.po";
+  std::ofstream(path, std::ios::binary) << write_po(catalog);
+  std::ofstream(dir_ + "/dump.py") << kDumpUnits;
+  out.clear();
+  ASSERT_EQ(run("/usr/bin/python3 " + dir_ + "/dump.py " + path, &out), 0)
+      << out;
+  std::string expected;
+  for (const CatalogEntry& entry : catalog.entries) {
+    const bool from_po = entry.msgctxt || !entry.msgid.empty();
+    std::vector<std::string> sources = {from_po ? entry.msgid : entry.source};
+    if (entry.msgid_plural) sources.push_back(*entry.msgid_plural);
+    const std::string target = entry.msgid_plural
+                                   ? joined(entry.msgstr_plural, {"\0", 1})
+                                   : entry.text;
+    expected += hex(entry.msgctxt.value_or(from_po ? "" : entry.key)) + " " +
+                hex(joined(sources, {"\0", 1})) + " " + hex(target) + " " +
+                hex(entry.note) + " " +
+                hex(joined(entry.translator_comments, "\n")) + " " +
+                hex(joined(entry.references, " ")) + " " +
+                hex(entry.fuzzy() ? "1" : "0") + " " +
+                hex(entry.obsolete ? "1" : "0") + "\n";
+  }
+  EXPECT_EQ(out, expected);
 }
 
 TEST_F(Msgfmt, AcceptsTheMinimalHeader) {
