@@ -18,6 +18,11 @@ cmake -S "$here/tables_only" -B "$work" -DCMAKE_PREFIX_PATH="$prefix" \
 cmake --build "$work" >/dev/null
 cmp "$work/lang/strings.stbl" "$reference" ||
   { echo "FAIL: the language-free project compiled another table"; exit 1; }
+# Translators' files in SOURCES: the table stblc itself makes of them.
+"$prefix/bin/stblc" "$examples/translators/fr.po" \
+  "$examples/translators/de.xlf" -o "$work/fr-direct.stbl" >/dev/null 2>&1
+cmp "$work/lang/fr.stbl" "$work/fr-direct.stbl" ||
+  { echo "FAIL: stblc_add_table() compiled PO and XLIFF otherwise"; exit 1; }
 
 # Each test's stblcheck options, the paths cut to their file names.
 got=$(cd "$work" && ctest -N -V | sed -n 's/^[0-9]*: Test command: //p' |
