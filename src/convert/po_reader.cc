@@ -75,7 +75,9 @@ class PoReader {
     catalog_->entries.clear();
     catalog_->po_header.reset();
     catalog_->po_header_comments.clear();
-    size_t start = 0;
+    // A byte order mark, as some editors save UTF-8, is no part of the
+    // first line.
+    size_t start = s_.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (start < s_.size() && ok()) {
       size_t end = s_.find('\n', start);
       if (end == std::string_view::npos) end = s_.size();

@@ -5,7 +5,8 @@
 // extracted, "#:" references, "#," flags, "#|" previous msgctxt, msgid and
 // msgid_plural), obsolete entries ("#~", "#~|") and the header entry (msgid
 // "" without msgctxt), which becomes Catalog::po_header and
-// po_header_comments, never an entry. Lines may end in CR LF.
+// po_header_comments, never an entry. Lines may end in CR LF; a UTF-8
+// byte order mark at the start is skipped (offsets still count it).
 //
 // Strings: the escapes \n \t \r \\ \" \a \b \f \v, octal \N, \NN, \NNN and
 // hex \xH, \xHH give their byte; any other backslash is an error. Texts

@@ -245,6 +245,12 @@ TEST(ReadPo, AcceptedCharsetsAndOddLayouts) {
   EXPECT_EQ(catalog.entries[0].key, "c");
   EXPECT_EQ(catalog.entries[0].text, "xy");
   EXPECT_FALSE(catalog.po_header);
+  // A byte order mark; offsets still count its bytes.
+  const CatalogRead bom =
+      read_po("\xEF\xBB\xBFmsgid \"a\"\nmsgstr \"b\"\nx\n", &catalog);
+  ASSERT_FALSE(bom.ok());
+  EXPECT_EQ(bom.error->offset, 24u);
+  EXPECT_EQ(bom.error->message, "unknown keyword 'x'");
 }
 
 TEST(ReadPo, ObsoleteEntriesWithPreviousStrings) {
