@@ -27,6 +27,9 @@ inline constexpr std::string_view kPoReference = "po:reference";
 inline constexpr std::string_view kPoFlag = "po:flag";
 inline constexpr std::string_view kPoMsgctxt = "po:msgctxt";
 inline constexpr std::string_view kPoMsgid = "po:msgid";
+// Empty: the msgid is the unit's source (a note of no text that XML can
+// always hold, where a msgid with control characters could not ride).
+inline constexpr std::string_view kPoMsgidIsSource = "po:msgid-is-source";
 inline constexpr std::string_view kPoMsgidPlural = "po:msgid_plural";
 inline constexpr std::string_view kPoMsgstr = "po:msgstr";  // one per form
 inline constexpr std::string_view kPoPreviousMsgctxt = "po:previous-msgctxt";

@@ -165,7 +165,7 @@ class Reader {
   struct FileEntry {
     size_t index;
     bool had_target;
-    bool msgid_given;
+    bool msgid_is_source;
   };
   std::vector<FileEntry> file_entries_;
   std::set<std::string> keys_;
@@ -173,8 +173,8 @@ class Reader {
   // The unit.
   bool in_unit_ = false;
   CatalogEntry entry_;
-  bool msgid_given_ = false;
   bool unit_has_target_ = false;
+  bool msgid_is_source_ = false;
   std::vector<Piece> unit_source_, unit_target_;
   std::map<std::string, std::string> data_;
   // The segment (1.2: the trans-unit).
@@ -251,7 +251,8 @@ void Reader::note(std::string_view category, std::string text) {
     e.msgctxt = std::move(text);
   } else if (category == xliff::kPoMsgid) {
     e.msgid = std::move(text);
-    msgid_given_ = true;
+  } else if (category == xliff::kPoMsgidIsSource) {
+    msgid_is_source_ = true;
   } else if (category == xliff::kPoMsgidPlural) {
     e.msgid_plural = std::move(text);
   } else if (category == xliff::kPoMsgstr) {
@@ -294,14 +295,14 @@ void Reader::end_unit() {
     result_.warnings.push_back(
         {entry_.offset, "duplicate key '" + entry_.key + "'"});
   }
-  // The text and the msgid are settled when the file's kind is known.
+  // The text is settled when the file's kind is known.
   file_entries_.push_back(
-      {catalog_->entries.size(), unit_has_target_, msgid_given_});
+      {catalog_->entries.size(), unit_has_target_, msgid_is_source_});
   catalog_->entries.push_back(std::move(entry_));
 }
 
 void Reader::end_file() {
-  for (const auto& [index, had_target, msgid_given] : file_entries_) {
+  for (const auto& [index, had_target, msgid_is_source] : file_entries_) {
     CatalogEntry& e = catalog_->entries[index];
     if (!had_target && !bilingual_) {
       // Monolingual: the source is the text.
@@ -309,8 +310,7 @@ void Reader::end_file() {
       e.source.clear();
       e.has_text = true;
     }
-    // Without a note of its own, PO's msgid is the source.
-    if (!msgid_given) e.msgid = e.source;
+    if (msgid_is_source) e.msgid = e.source;
   }
   file_entries_.clear();
 }
@@ -402,13 +402,13 @@ void Reader::start(const XML_Char* name, const XML_Char** attributes) {
     }
     in_unit_ = true;
     entry_ = CatalogEntry();
+    msgid_is_source_ = false;
     entry_.offset = offset;
     const std::string_view name_attribute =
         attribute(version_ == 1 ? "resname" : "name");
     entry_.key = has_attribute(version_ == 1 ? "resname" : "name")
                      ? name_attribute
                      : attribute("id");
-    msgid_given_ = false;
     unit_has_target_ = false;
     unit_source_.clear();
     unit_target_.clear();

@@ -430,6 +430,7 @@ struct Note {
   std::string_view text;
 };
 
+// `source`: the source the entry reads back with.
 std::vector<Note> notes_of(const CatalogEntry& e, std::string_view source) {
   std::vector<Note> notes;
   if (!e.note.empty()) {
@@ -448,7 +449,15 @@ std::vector<Note> notes_of(const CatalogEntry& e, std::string_view source) {
   }
   for (const std::string& f : e.flags) notes.push_back({xliff::kPoFlag, f});
   if (e.msgctxt) notes.push_back({xliff::kPoMsgctxt, *e.msgctxt});
-  if (e.msgid != source) notes.push_back({xliff::kPoMsgid, e.msgid});
+  // A PO entry's msgid, even where it is the source: the PO writer tells
+  // entries read from PO by it.
+  if (!e.msgid.empty()) {
+    if (e.msgid == source) {
+      notes.push_back({xliff::kPoMsgidIsSource, ""});
+    } else {
+      notes.push_back({xliff::kPoMsgid, e.msgid});
+    }
+  }
   if (e.msgid_plural) notes.push_back({xliff::kPoMsgidPlural, *e.msgid_plural});
   for (const std::string& s : e.msgstr_plural) {
     notes.push_back({xliff::kPoMsgstr, s});
@@ -547,13 +556,12 @@ std::string write_xliff(const Catalog& catalog, XliffVersion version) {
     // In a bilingual file an entry without source is written with its text
     // as both.
     const bool both = bilingual && e.source.empty() && e.has_text;
-    const std::string read_source = bilingual ? source : "";
 
     UnitCodes codes(version);
     const std::string source_xml = codes.write(source, false);
     const std::string target_xml =
         target || both ? codes.write(e.text, true) : "";
-    const std::vector<Note> notes = notes_of(e, read_source);
+    const std::vector<Note> notes = notes_of(e, bilingual ? source : "");
 
     out +=
         indent + (v2 ? "<unit id=\"" : "<trans-unit id=\"") + attr(id) + "\"";

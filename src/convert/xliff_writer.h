@@ -25,7 +25,9 @@
 // and white space in attributes as references, so that all come back.
 //
 // PO's own fields ride in notes of a category (2.0) or from (1.2) of
-// their own: po:msgctxt, po:msgid (where not the source), po:msgid_plural,
+// their own: po:msgctxt, po:msgid (a PO entry's, which the PO writer
+// tells entries read from PO by; an empty po:msgid-is-source note where it
+// is the source), po:msgid_plural,
 // po:msgstr (one per form, in order), po:translator, po:reference,
 // po:flag (one each), po:previous-msgctxt, po:previous-msgid,
 // po:previous-msgid_plural, po:obsolete (with translate="no" on the
