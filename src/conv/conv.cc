@@ -3,11 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "conv/conv_options.h"
@@ -349,23 +354,55 @@ int Converter::run() {
     bilingual.po_header = merged.po_header;
     bilingual.po_header_comments = merged.po_header_comments;
     std::vector<bool> used(merged.entries.size(), false);
+    // The base's keys merged as the inputs' are: a key again replaces its
+    // entry in place.
+    std::unordered_map<std::string, size_t> base_places;
+    std::vector<const CatalogEntry*> base_entries;
     for (const CatalogEntry& from_base : base.entries) {
-      const std::string_view base_text =
-          from_base.has_text ? from_base.text : from_base.source;
-      const auto found = places.find(folded(from_base.key));
+      const auto [it, added] =
+          base_places.try_emplace(folded(from_base.key), base_entries.size());
+      if (added) {
+        base_entries.push_back(&from_base);
+        continue;
+      }
+      if (base_file.show_warning()) {
+        report(base_file, from_base.offset, Severity::kWarning,
+               "key " + quoted_key(from_base.key) +
+                   " is defined again; this entry replaces the one at " +
+                   base_file.at(base_entries[it->second]->offset));
+      }
+      base_entries[it->second] = &from_base;
+    }
+    base_file.say_hidden();
+    for (const CatalogEntry* from_base : base_entries) {
+      const std::string& base_text =
+          from_base->has_text ? from_base->text : from_base->source;
+      const auto found = places.find(folded(from_base->key));
       CatalogEntry entry;
       if (found != places.end()) {
         used[found->second.index] = true;
         entry = merged.entries[found->second.index];
-        entry.key = from_base.key;
-        if (entry.note.empty()) entry.note = from_base.note;
+        if (entry.note.empty()) entry.note = from_base->note;
+        // A translation that is not PO takes the base's PO identity, so
+        // that a PO base gives PO entries of the same msgctxt and msgid.
+        if (!entry.msgctxt && entry.msgid.empty()) {
+          entry.msgctxt = from_base->msgctxt;
+          entry.msgid = from_base->msgid;
+          if (entry.references.empty()) {
+            entry.references = from_base->references;
+          }
+        }
       } else {
-        entry.key = from_base.key;
-        entry.note = from_base.note;
+        // Untranslated: the base's entry without its translation.
+        entry = *from_base;
+        entry.text.clear();
         entry.has_text = false;
-        entry.offset = from_base.offset;
+        entry.msgstr_plural.assign(entry.msgstr_plural.size(), std::string());
+        std::erase(entry.flags, std::string("fuzzy"));
+        entry.state.clear();
         ++untranslated;
       }
+      entry.key = from_base->key;
       entry.source = base_text;
       bilingual.entries.push_back(std::move(entry));
     }

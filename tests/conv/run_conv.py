@@ -206,6 +206,18 @@ case("bilingual: the base's order and texts, keys only in the translation "
      out.index(b"menu.title") < out.index(b"menu.quit") <
      out.index(b"menu.new") and b"extra" not in out)
 
+POT = (b'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+       b'#: menu.c:3\nmsgid "Quit"\nmsgstr ""\n\n'
+       b'msgid "New"\nmsgstr ""\n')
+case("a PO template as the base: its msgids kept, no msgctxt made up",
+     ["--base=game.pot", "fr.txt", "-o", "fr.po"], output_path="fr.po",
+     files={"game.pot": POT, "fr.txt": b"<KEY>Quit</KEY><STR>Quitter</STR>"},
+     stdout=b"2 entries converted from 'fr.txt' to 'fr.po' with the base "
+            b"'game.pot', 1 untranslated\n",
+     check=lambda out: b'#: menu.c:3\nmsgid "Quit"\nmsgstr "Quitter"\n' in out
+     and b'\nmsgid "New"\nmsgstr ""\n' in out and b"msgctxt" not in out
+     and b'"Language: fr\\n"' in out)
+
 # The pseudo-translation keeps placeholders, markup and message syntax.
 case("pseudo-translation of the checked example",
      ["--pseudo", "en.txt", "-o", "qps-ploc.txt"],
