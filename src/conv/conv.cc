@@ -25,6 +25,7 @@
 #include "driver/process_handlers.h"
 #include "driver/same_file.h"
 #include "format/file_bytes.h"
+#include "message/plural.h"
 #include "scan/line_tracker.h"
 #if STBLCONV_HAS_PO
 #include "convert/po_reader.h"
@@ -259,6 +260,26 @@ std::string language_for(std::string language, FileFormat format) {
   return language;
 }
 
+// Sets a PO header's field (a "Name: value" line) to value, in place, or
+// adds it at the end.
+void set_header_field(std::string* header, std::string_view name,
+                      std::string_view value) {
+  const std::string line = std::string(name) + ": " + std::string(value);
+  size_t at = 0;
+  while (at < header->size()) {
+    size_t end = header->find('\n', at);
+    if (end == std::string::npos) end = header->size();
+    const std::string_view field(header->data() + at, end - at);
+    if (field.starts_with(std::string(name) + ":")) {
+      header->replace(at, end - at, line);
+      return;
+    }
+    at = end + 1;
+  }
+  if (!header->empty() && header->back() != '\n') *header += '\n';
+  *header += line + "\n";
+}
+
 std::string first_of(std::initializer_list<std::string_view> choices) {
   for (std::string_view choice : choices) {
     if (!choice.empty()) return std::string(choice);
@@ -437,10 +458,29 @@ int Converter::run() {
     merged.target_language =
         first_of({options_.target_language, std::string_view("qps-ploc")});
     if (merged.po_header) {
-      // The header names the source's language: a new one says the
-      // pseudo-locale's.
-      merged.po_header.reset();
-      merged.po_header_comments.clear();
+      // The header names the source's language and plural forms: the
+      // pseudo-locale's replace them (English plurals, as msgid and
+      // msgid_plural give).
+      const bool plurals = std::any_of(
+          merged.entries.begin(), merged.entries.end(),
+          [](const CatalogEntry& e) { return e.msgid_plural.has_value(); });
+      set_header_field(&*merged.po_header, "Language",
+                       language_for(merged.target_language, FileFormat::kPo));
+      if (plurals) {
+        set_header_field(&*merged.po_header, "Plural-Forms",
+                         "nplurals=2; plural=(n != 1);");
+        bool known;
+        plural_rules_for(merged.target_language, &known);
+        if (!known && out_format == FileFormat::kPo) {
+          // stblc maps PO's plural forms by the language's CLDR rules.
+          print_error("stblconv: warning: the plural entries of " +
+                      quoted(options_.output) + " name the language " +
+                      quoted(merged.target_language) +
+                      ", whose plural rules CLDR lacks: stblc cannot "
+                      "compile them; --target-language=en-XA (CLDR's "
+                      "accented English) can\n");
+        }
+      }
     }
   } else if (options_.base != nullptr) {
     merged.source_language =

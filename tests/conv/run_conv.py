@@ -438,6 +438,37 @@ def pseudo_compiles(conv, stblc, stbldump):
                     plain.startswith("["):
                 problems.append("stbldump %s: %r %r" %
                                 (args, out, p.stderr.decode()))
+        # A PO file's pseudo-translation: a header msgfmt accepts (the
+        # pseudo-locale's language and plural forms), compiled by stblc.
+        with open(os.path.join(d, "rich.po"), "wb") as f:
+            f.write(fixture("rich.po"))
+        p = convert(conv, d, ["--pseudo", "rich.po", "-o", "qps-ploc.po"])
+        if p.stderr != (b"stblconv: warning: the plural entries of "
+                        b"'qps-ploc.po' name the language 'qps-ploc', whose "
+                        b"plural rules CLDR lacks: stblc cannot compile "
+                        b"them; --target-language=en-XA (CLDR's accented "
+                        b"English) can\n"):
+            problems.append("--pseudo to PO: %r" % p.stderr)
+        convert(conv, d, ["--pseudo", "--target-language=en-XA", "rich.po",
+                          "-o", "en-XA.po"])
+        po = read(os.path.join(d, "qps-ploc.po"))
+        for want in [b'"Language: qps_ploc\\n"',
+                     b'"Plural-Forms: nplurals=2; plural=(n != 1);\\n"',
+                     'msgstr[1] "[%d ƒîļéš ļö]"'.encode()]:
+            if want not in po:
+                problems.append("qps-ploc.po lacks %r" % want)
+        msgfmt = shutil.which("msgfmt")
+        if msgfmt:
+            p = run([msgfmt, "--check", "-o", "/dev/null", "qps-ploc.po"], d)
+            q = run([msgfmt, "--check", "-o", "/dev/null", "en-XA.po"], d)
+            p = p if p.returncode != 0 else q
+            if p.returncode != 0:
+                problems.append("msgfmt on qps-ploc.po: " + p.stderr.decode())
+        p = run([stblc, "en-XA.po", "-o", "po.stbl"], d)
+        q = run([stbldump, "po.stbl", "menu.title"], d)
+        if p.returncode != 0 or q.stdout.decode() != "[Ṁáîñ Ṁéñû ļöŕ %s]\n":
+            problems.append("stblc on qps-ploc.po: %r %r" %
+                            (p.stderr.decode(), q.stdout.decode()))
     return problems
 
 
