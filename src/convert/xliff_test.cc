@@ -292,7 +292,8 @@ TEST(XliffOracle, Xliff2poReadsWhatIsWritten) {
                            "from translate.storage import factory\n"
                            "for u in factory.getobject(sys.argv[1]).units:\n"
                            "  if u.isheader(): continue\n"
-                           "  print(json.dumps([u.source, u.target]))\" " +
+                           "  print(json.dumps([u.source, u.target] + "
+                           "(['fuzzy'] if u.isfuzzy() else [])))\" " +
                            po + " > " + dump)
                               .c_str()),
               0);

@@ -567,6 +567,13 @@ std::string write_xliff(const Catalog& catalog, XliffVersion version) {
         indent + (v2 ? "<unit id=\"" : "<trans-unit id=\"") + attr(id) + "\"";
     if (named) out += (v2 ? " name=\"" : " resname=\"") + attr(e.key) + "\"";
     if (e.obsolete) out += " translate=\"no\"";
+    if (!v2 && (target || both)) {
+      // 1.2 tools take a target as final only where it is approved.
+      const std::string state = state_of(e, version, true);
+      if (state == "translated" || state == "signed-off" || state == "final") {
+        out += " approved=\"yes\"";
+      }
+    }
     out += " xml:space=\"preserve\">\n";
     const std::string inner = indent + "  ";
     if (v2) {

@@ -10,7 +10,9 @@
 // "uN" with the key as the unit's name (2.0) or resname (1.2). State: the
 // entry's where the version has it, the other version's equivalent, else
 // "translated" for a target ("initial"/"needs-review-translation" when
-// fuzzy) and "initial" without one (2.0).
+// fuzzy) and "initial" without one (2.0); a 1.2 target in state
+// translated, signed-off or final is approved="yes" as well (1.2 tools
+// take any other as fuzzy).
 //
 // Inline codes: placeholders (printf, braces, numbered; inside message
 // syntax, those in the variants' texts, the syntax itself staying text for
