@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -539,7 +540,13 @@ int Converter::run() {
   }
   std::fflush(stderr);
   print(summary, line + "\n");
-  return std::fflush(summary) == 0 ? 0 : 1;
+  if (std::fflush(summary) != 0) {
+    const int error = errno;
+    print(stderr, std::string("stblconv: error: cannot write the summary: ") +
+                      std::strerror(error) + "\n");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace

@@ -169,6 +169,11 @@ case("written through to a device, the summary on standard output",
      output_path=None,
      stdout=b"6 entries converted from 'menu.txt' to '/dev/null'\n")
 
+case("a write that fails is reported", ["menu.txt", "-o", "/dev/full"],
+     files={"menu.txt": MENU}, output_path=None, status=1,
+     stderr=b"stblconv: error: cannot write '/dev/full': No space left on "
+            b"device\n")
+
 MANY = b"".join(b"<KEY>k</KEY><STR>%d</STR>\n" % i for i in range(103))
 case("past 100 warnings for a file, the rest are counted",
      ["many.txt", "-o", "out.txt"], files={"many.txt": MANY},
