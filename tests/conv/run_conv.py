@@ -121,6 +121,22 @@ case("a malformed pair is located as stblc locates it; nothing written",
      stderr=b"bad.txt:2:7: error: Bleeding key 'b' found!\n"
             b"  <KEY>b<KEY>c</KEY>\n        ^\n")
 
+case("a PO file's error at its line and column",
+     ["bad.po", "-o", "out.txt"], status=1,
+     files={"bad.po": b'msgid "a"\nmsgstr "b"\n\nmsgid "c\nmsgstr "d"\n'},
+     stderr=b"bad.po:4:7: error: unterminated string\n"
+            b'  msgid "c\n        ^\n')
+
+case("an XLIFF file's error at its line and column",
+     ["bad.xlf", "-o", "out.txt"], status=1,
+     files={"bad.xlf": b'<?xml version="1.0"?>\n<xliff version="1.2">\n'
+                       b'<file><body><trans-unit id="a"><source>x</sourc>'
+                       b'</trans-unit></body></file></xliff>\n'},
+     stderr=b"bad.xlf:3:43: error: mismatched tag\n"
+            b'  <file><body><trans-unit id="a"><source>x</sourc></trans-unit>'
+            b"</body></file></xliff>\n"
+            b"                                            ^\n")
+
 case("a text the tagged syntax cannot hold names its key",
      ["in.po", "-o", "out.txt"],
      files={"in.po": b'msgctxt "k.one"\nmsgid "a"\nmsgstr "a"\n\n'
