@@ -452,21 +452,9 @@ bool map_plural_forms(const PluralForms& forms, std::string_view language,
              std::to_string(example[{category, second}]) + ")";
     return false;
   }
-  for (int index = 0; index < count; ++index) {
-    const unsigned mask = (*categories_of_index)[static_cast<size_t>(index)];
-    if (mask == 0 || (mask & (mask - 1)) == 0) continue;
-    int first = 0;
-    while (!(mask & (1u << first))) ++first;
-    int second = first + 1;
-    while (!(mask & (1u << second))) ++second;
-    *error = "the Plural-Forms expression maps categories '" +
-             category_name(static_cast<PluralCategory>(first)) + "' and '" +
-             category_name(static_cast<PluralCategory>(second)) + "'" +
-             of_language + " to form " + std::to_string(index) + " (for " +
-             std::to_string(example[{first, index}]) + " and " +
-             std::to_string(example[{second, index}]) + ")";
-    return false;
-  }
+  // A form may stand for several categories: a catalog that gives Czech
+  // two forms, or Georgian one (nplurals=1), says the same words for them,
+  // and the message gives each category that form.
   constexpr unsigned kOther = 1u << static_cast<int>(PluralCategory::kOther);
   if (indices_of_category[static_cast<size_t>(PluralCategory::kOther)] == 0) {
     (*categories_of_index)[static_cast<size_t>(count - 1)] |= kOther;

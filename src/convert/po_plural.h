@@ -62,12 +62,13 @@ bool parse_plural_forms(std::string_view header, PluralForms* forms,
                         bool* found, std::string* error);
 
 // For each form index, the categories it stands for (a mask of 1 <<
-// PluralCategory). Each category integers 0..1000 reach maps to exactly one
-// index and each index to exactly one such category; `other`, when no
-// integer reaches it (as in ru or pl, where only fractions are `other`),
-// takes the last index, which may then stand for two. False with *error
-// ("the Plural-Forms expression maps category 'one' of 'ru' to forms 0 and
-// 1 (for 1 and 21)") otherwise.
+// PluralCategory). Each category integers 0..1000 reach must map to exactly
+// one index, and each index be reached; an index may stand for several
+// categories (a catalog that gives Czech two forms, or Georgian one);
+// `other`, when no integer reaches it (as in ru or pl, where only
+// fractions are `other`), takes the last index. False with *error ("the
+// Plural-Forms expression maps category 'one' of 'ru' to forms 0 and 1 (for
+// 1 and 21)") otherwise.
 bool map_plural_forms(const PluralForms& forms, std::string_view language,
                       std::vector<unsigned>* categories_of_index,
                       std::string* error);

@@ -202,9 +202,6 @@ TEST(MapPluralForms, RefusesExpressionsThatDoNotMatchTheLanguage) {
        "the Plural-Forms expression never gives form 2"},
       {"en", "nplurals=2; plural=n;",
        "the Plural-Forms expression gives form 2 for 2, but nplurals is 2"},
-      {"cs", "nplurals=2; plural=n != 1;",
-       "the Plural-Forms expression maps categories 'few' and 'other' of "
-       "'cs' to form 1 (for 2 and 0)"},
       {"en", "nplurals=2; plural=7 / (n - 5);",
        "the plural expression divides by zero for n = 5"},
   };
@@ -218,6 +215,32 @@ TEST(MapPluralForms, RefusesExpressionsThatDoNotMatchTheLanguage) {
     std::vector<unsigned> map;
     EXPECT_FALSE(map_plural_forms(forms, c.language, &map, &error));
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// Fewer forms than categories: each category gets its form's words.
+TEST(MapPluralForms, TakesFormsSharedByCategories) {
+  struct Case {
+    const char* language;
+    const char* plural_forms;
+    std::vector<unsigned> map;
+  } cases[] = {
+      {"cs",
+       "nplurals=2; plural=n != 1;",
+       {1u << 1, 1u << 3 | 1u << 5}},  // one; few and other
+      {"ka", "nplurals=1; plural=0;", {1u << 1 | 1u << 5}},
+      {"ja", "nplurals=1; plural=0;", {1u << 5}},
+  };
+  for (const Case& c : cases) {
+    PluralForms forms;
+    bool found = false;
+    std::string error;
+    ASSERT_TRUE(parse_plural_forms(
+        std::string("Plural-Forms: ") + c.plural_forms + "\n", &forms, &found,
+        &error));
+    std::vector<unsigned> map;
+    EXPECT_TRUE(map_plural_forms(forms, c.language, &map, &error)) << error;
+    EXPECT_EQ(map, c.map) << c.language;
   }
 }
 
