@@ -66,6 +66,11 @@ Catalog hard_catalog() {
                             "%1$d und %s %%"));
   c.entries.push_back(
       entry("braces", "{0} {name} {{literal}} {1, number}", "{name} {0}"));
+  c.entries.push_back(entry("nested",
+                            "{a, select, x {<b>{p}</b> {n, plural, one {{q}} "
+                            "other {#}} {r}} other {}}",
+                            "{a, select, x {{r} {n, plural, one {{q} "
+                            "<b>{p}</b>} other {#}}} other {}}"));
   c.entries.push_back(entry("numbered", "%1 and %L2", "%L2 %1"));
   c.entries.push_back(entry(
       "plural", "{n, plural, =0 {none} one {# file in {dir}} other {# files}}",

@@ -196,11 +196,15 @@ std::vector<Token> tokenize(std::string_view text) {
   tag_spans(text, &tags);
   std::vector<Span> placeholders;
   placeholder_spans(units, 0, offsets, &placeholders);
-  // A placeholder inside a tag (`<a href="%s">`) is the tag's.
+  // A placeholder inside a tag (`<a href="%s">`) is the tag's. In order
+  // of their starts (a nested message's variants come after the text
+  // around them), and with tags that never overlap, one sweep does it.
+  std::sort(placeholders.begin(), placeholders.end(),
+            [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  size_t t = 0;
   for (const Span& p : placeholders) {
-    const bool inside = std::any_of(tags.begin(), tags.end(), [&](auto& t) {
-      return p.begin < t.end && t.begin < p.end;
-    });
+    while (t < tags.size() && tags[t].end <= p.begin) ++t;
+    const bool inside = t < tags.size() && tags[t].begin < p.end;
     if (!inside) spans.push_back(p);
   }
   spans.insert(spans.end(), tags.begin(), tags.end());
