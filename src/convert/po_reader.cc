@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/po_plural.h"
+#include "diagnostic/diagnostic.h"
 #include "format/text_encoding.h"
 
 namespace stblc {
@@ -533,8 +534,8 @@ class PoReader {
     }
     if (!entry.obsolete && !keys_.insert(entry.key).second) {
       result_->warnings.push_back(
-          {entry.offset, "a second entry for the key '" + entry.key +
-                             "' (its text replaces the first's)"});
+          {entry.offset, "a second entry for the key " + quoted_key(entry.key) +
+                             " (its text replaces the first's)"});
     }
     catalog_->entries.push_back(std::move(entry));
     reset();
@@ -658,8 +659,8 @@ CatalogRead join_po_plurals(Catalog* catalog) {
     }
     if (fault) {
       if (entry.fuzzy()) continue;
-      result.error =
-          ConvertProblem{entry.offset, "entry '" + entry.key + "': " + *fault};
+      result.error = ConvertProblem{
+          entry.offset, "entry " + quoted_key(entry.key) + ": " + *fault};
       return result;
     }
     entry.text = join_plural_forms(entry.msgstr_plural, categories_of_index);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/xliff_common.h"
+#include "diagnostic/diagnostic.h"
 
 namespace stblc {
 namespace {
@@ -293,7 +294,7 @@ void Reader::end_unit() {
   if (unit_has_target_) bilingual_ = true;
   if (!keys_.insert(entry_.key).second) {
     result_.warnings.push_back(
-        {entry_.offset, "duplicate key '" + entry_.key + "'"});
+        {entry_.offset, "duplicate key " + quoted_key(entry_.key)});
   }
   // The text is settled when the file's kind is known.
   file_entries_.push_back(
