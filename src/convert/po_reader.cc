@@ -1,6 +1,7 @@
 #include "convert/po_reader.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -67,15 +68,83 @@ enum class Target {
 // How far an entry has come.
 enum class Stage { kComments, kMsgctxt, kMsgid, kMsgidPlural, kMsgstr };
 
+// Joins plural entries' forms into one message by the catalog's header and
+// language, the map of forms to categories made at the first plural entry.
+class PluralJoin {
+ public:
+  // False with result->error for a translated entry whose forms cannot be
+  // joined; a fuzzy one keeps an empty text instead.
+  bool join(const Catalog& catalog, CatalogEntry* entry, CatalogRead* result) {
+    if (!entry->msgid_plural || entry->obsolete) return true;
+    entry->text.clear();
+    if (!entry->has_text) return true;
+    if (!mapped_) {
+      mapped_ = true;
+      std::string error;
+      bool found = false;
+      if (!parse_plural_forms(catalog.po_header.value_or(""), &forms_, &found,
+                              &error) ||
+          !map_plural_forms(forms_, catalog.target_language,
+                            &categories_of_index_, &error)) {
+        problem_ = std::move(error);
+      }
+    }
+    std::optional<std::string> fault = problem_;
+    if (!fault &&
+        entry->msgstr_plural.size() != static_cast<size_t>(forms_.nplurals)) {
+      fault = "it has " + std::to_string(entry->msgstr_plural.size()) +
+              " plural forms, the header's Plural-Forms says nplurals=" +
+              std::to_string(forms_.nplurals);
+    }
+    if (fault) {
+      if (entry->fuzzy()) return true;
+      result->error = ConvertProblem{
+          entry->offset, "entry " + quoted_key(entry->key) + ": " + *fault};
+      return false;
+    }
+    entry->text = join_plural_forms(entry->msgstr_plural, categories_of_index_);
+    return true;
+  }
+
+ private:
+  bool mapped_ = false;
+  PluralForms forms_;
+  std::vector<unsigned> categories_of_index_;
+  std::optional<std::string> problem_;  // why the forms cannot be joined
+};
+
 class PoReader {
  public:
-  PoReader(std::string_view bytes, Catalog* catalog, CatalogRead* result)
-      : s_(bytes), catalog_(catalog), result_(result) {}
+  // With on_entry, the entries a table takes are given to it one by one
+  // and no catalog is built (read_po_for_table()).
+  PoReader(std::string_view bytes, Catalog* catalog, CatalogRead* result,
+           const std::function<void(const CatalogEntry&)>* on_entry = nullptr,
+           size_t* skipped = nullptr)
+      : s_(bytes),
+        catalog_(catalog),
+        result_(result),
+        on_entry_(on_entry),
+        skipped_(skipped) {
+    if (skipped_ != nullptr) *skipped_ = 0;
+  }
 
   void read() {
     catalog_->entries.clear();
     catalog_->po_header.reset();
     catalog_->po_header_comments.clear();
+    // Room for every entry at once: a catalog of a million entries would
+    // otherwise move them all some twenty times, and rehash the keys as
+    // often. Counting the lines that start with "msgid" reads the file at
+    // memchr's speed; it may count one too many (the header).
+    if (on_entry_ == nullptr) {
+      size_t entries = 0;
+      for (size_t at = 0; (at = s_.find("msgid", at)) != std::string_view::npos;
+           at += 5) {
+        entries += at == 0 || s_[at - 1] == '\n';
+      }
+      catalog_->entries.reserve(entries);
+      keys_.reserve(entries);
+    }
     // A byte order mark, as some editors save UTF-8, is no part of the
     // first line.
     size_t start = s_.starts_with("\xEF\xBB\xBF") ? 3 : 0;
@@ -532,6 +601,11 @@ class PoReader {
       entry.has_text = !msgstr_.empty();
       entry.text = std::move(msgstr_);
     }
+    if (on_entry_ != nullptr) {
+      give_to_table(&entry);
+      clear_entry();
+      return;
+    }
     if (!entry.obsolete && !keys_.insert(entry.key).second) {
       result_->warnings.push_back(
           {entry.offset, "a second entry for the key " + quoted_key(entry.key) +
@@ -539,6 +613,48 @@ class PoReader {
     }
     catalog_->entries.push_back(std::move(entry));
     reset();
+  }
+
+  // An entry the table takes, as entries_to_compile() picks them; a table
+  // tells keys given twice itself.
+  void give_to_table(CatalogEntry* entry) {
+    if (entry->obsolete || !entry->has_text) return;
+    if (!plurals_.join(*catalog_, entry, result_)) return;
+    if (entry->fuzzy()) {
+      ++*skipped_;
+      return;
+    }
+    (*on_entry_)(*entry);
+  }
+
+  // As reset(), keeping the strings' room for the next entry.
+  void clear_entry() {
+    CatalogEntry& e = entry_;
+    e.key.clear();
+    e.text.clear();
+    e.has_text = true;
+    e.source.clear();
+    e.note.clear();
+    e.msgctxt.reset();
+    e.msgid.clear();
+    e.msgid_plural.reset();
+    e.msgstr_plural.clear();
+    e.translator_comments.clear();
+    e.references.clear();
+    e.flags.clear();
+    e.previous_msgctxt.reset();
+    e.previous_msgid.reset();
+    e.previous_msgid_plural.reset();
+    e.obsolete = false;
+    e.state.clear();
+    e.offset = 0;
+    notes_.clear();
+    raw_comments_.clear();
+    msgstr_.clear();
+    started_ = false;
+    stage_ = Stage::kComments;
+    target_ = Target::kNone;
+    msgid_offset_ = kNone;
   }
 
   void header() {
@@ -597,6 +713,9 @@ class PoReader {
   std::string_view s_;
   Catalog* catalog_;
   CatalogRead* result_;
+  const std::function<void(const CatalogEntry&)>* on_entry_;
+  size_t* skipped_;
+  PluralJoin plurals_;
   std::unordered_set<std::string> keys_;
 
   // The entry being read.
@@ -631,40 +750,21 @@ CatalogRead read_po(std::string_view bytes, Catalog* catalog) {
 
 CatalogRead join_po_plurals(Catalog* catalog) {
   CatalogRead result;
-  PluralForms forms;
-  std::vector<unsigned> categories_of_index;
-  std::optional<std::string> problem;  // computed at the first need
-  bool mapped = false;
+  PluralJoin join;
   for (CatalogEntry& entry : catalog->entries) {
-    if (!entry.msgid_plural || entry.obsolete) continue;
-    entry.text.clear();
-    if (!entry.has_text) continue;
-    if (!mapped) {
-      mapped = true;
-      std::string error;
-      bool found = false;
-      if (!parse_plural_forms(catalog->po_header.value_or(""), &forms, &found,
-                              &error) ||
-          !map_plural_forms(forms, catalog->target_language,
-                            &categories_of_index, &error)) {
-        problem = std::move(error);
-      }
-    }
-    std::optional<std::string> fault = problem;
-    if (!fault &&
-        entry.msgstr_plural.size() != static_cast<size_t>(forms.nplurals)) {
-      fault = "it has " + std::to_string(entry.msgstr_plural.size()) +
-              " plural forms, the header's Plural-Forms says nplurals=" +
-              std::to_string(forms.nplurals);
-    }
-    if (fault) {
-      if (entry.fuzzy()) continue;
-      result.error = ConvertProblem{
-          entry.offset, "entry " + quoted_key(entry.key) + ": " + *fault};
-      return result;
-    }
-    entry.text = join_plural_forms(entry.msgstr_plural, categories_of_index);
+    if (!join.join(*catalog, &entry, &result)) return result;
   }
+  return result;
+}
+
+CatalogRead read_po_for_table(
+    std::string_view bytes, std::string_view language,
+    const std::function<void(const CatalogEntry&)>& on_entry, size_t* skipped) {
+  CatalogRead result;
+  Catalog catalog;  // the header alone
+  catalog.target_language = language;
+  PoReader reader(bytes, &catalog, &result, &on_entry, skipped);
+  reader.read();
   return result;
 }
 

@@ -30,6 +30,7 @@
 #ifndef STBLC_CONVERT_PO_READER_H_
 #define STBLC_CONVERT_PO_READER_H_
 
+#include <functional>
 #include <string_view>
 
 #include "convert/catalog.h"
@@ -47,6 +48,18 @@ CatalogRead read_po(std::string_view bytes, Catalog* catalog);
 // catalog's entries and PO header; keeps its languages unless the header
 // has a "Language:" line.
 CatalogRead read_po_entries(std::string_view bytes, Catalog* catalog);
+
+// The compiler's reading, for catalogs of millions of entries: every entry
+// read and checked as read_po() reads it, but none kept. Each entry a table
+// takes (as entries_to_compile() picks them: a text, neither fuzzy nor
+// obsolete; plural entries joined by the Plural-Forms of a header that
+// comes before them) is given to on_entry in file order, valid during the
+// call; *skipped counts the fuzzy ones. language is the plural forms'
+// language when the header names none. Keys given twice are not warned
+// of here: the table tells them, by its own rule of keys.
+CatalogRead read_po_for_table(
+    std::string_view bytes, std::string_view language,
+    const std::function<void(const CatalogEntry&)>& on_entry, size_t* skipped);
 
 // Gives each translated plural entry (has_text, not obsolete) the message
 // that joins its forms, {count, plural, one {...} other {...}}, by the

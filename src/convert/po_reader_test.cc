@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,79 @@ TEST(ReadPo, DuplicateKeysWarnAtTheSecond) {
   EXPECT_EQ(result.warnings[0].message,
             "a second entry for the key 'k' (its text replaces the first's)");
   EXPECT_EQ(catalog.entries.size(), 3u);
+}
+
+}  // namespace
+}  // namespace stblc
+
+namespace stblc {
+namespace {
+
+// The compiler's reading gives, entry by entry, what read_po() and
+// entries_to_compile() give: the same keys and texts in the same order,
+// the same fuzzy count, the same error. Run on this file's catalogs and on
+// the fuzz corpus's real-looking files.
+void expect_same_for_table(std::string_view bytes, const std::string& what) {
+  SCOPED_TRACE(what);
+  Catalog catalog;
+  catalog.target_language = "de";
+  const CatalogRead whole = read_po(bytes, &catalog);
+  std::vector<std::pair<std::string, std::string>> want;
+  size_t want_skipped = 0;
+  if (whole.ok()) {
+    for (const CatalogEntry* entry :
+         entries_to_compile(catalog, &want_skipped)) {
+      want.emplace_back(entry->key, entry->text);
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> got;
+  size_t skipped = 0;
+  const CatalogRead table = read_po_for_table(
+      bytes, "de",
+      [&](const CatalogEntry& entry) {
+        got.emplace_back(entry.key, entry.text);
+      },
+      &skipped);
+  ASSERT_EQ(table.ok(), whole.ok());
+  if (!whole.ok()) {
+    EXPECT_EQ(table.error->offset, whole.error->offset);
+    EXPECT_EQ(table.error->message, whole.error->message);
+    return;
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(skipped, want_skipped);
+}
+
+TEST(ReadPoForTable, SameEntriesAsTheCatalog) {
+  expect_same_for_table(kGerman, "kGerman");
+  expect_same_for_table(
+      "msgid \"\"\nmsgstr \"Language: ru\\nPlural-Forms: nplurals=3; "
+      "plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 "
+      "|| n%100>=20) ? 1 : 2);\\n\"\n\nmsgid \"a\"\nmsgid_plural \"b\"\n"
+      "msgstr[0] \"x\"\nmsgstr[1] \"y\"\nmsgstr[2] \"z\"\n\n"
+      "msgid \"c\"\nmsgid_plural \"d\"\nmsgstr[0] \"x\"\nmsgstr[1] \"\"\n"
+      "msgstr[2] \"z\"\n",
+      "Russian plurals, one untranslated");
+  expect_same_for_table("msgid \"a\"\nmsgstr \"b\\q\"\n", "a bad escape");
+  expect_same_for_table(
+      "msgid \"a\"\nmsgid_plural \"b\"\nmsgstr[0] \"x\"\nmsgstr[1] \"y\"\n"
+      "msgstr[2] \"z\"\n",
+      "more forms than the default header's");
+  for (const char* name :
+       {"arabic.po", "bad_expression.po", "errors.po", "german.po",
+        "german_crlf.po", "no_header.po", "russian_plural.po"}) {
+    const std::string path = std::string(STBLC_PO_CORPUS) + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    std::string bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+      bytes.append(buffer, n);
+    }
+    std::fclose(f);
+    expect_same_for_table(bytes, name);
+  }
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #define STBLC_DRIVER_CATALOG_INPUT_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "convert/catalog.h"
 #include "format/file_bytes.h"
+#include "scan/scan_source.h"
 #include "table/string_table.h"
 
 namespace stblc {
@@ -48,9 +50,17 @@ struct CatalogInput {
 };
 
 // Reads the file at path and adds what it gives the compiler to table,
-// each entry with origin {file, 0, 0}; stops at the first error.
-CatalogInput compile_catalog(StringTable& table, const char* path,
-                             CatalogFormat format, uint32_t file);
+// each entry with its line and column as origin; stops at the first
+// error. A key given again in the same file, or another key of an equal
+// key hash, is told to warn as a tagged source's scan tells it (an XLIFF
+// reader tells keys given twice itself).
+// A regular file is mapped: while its bytes are read, while_mapped (if
+// given) is told its path, and then null, so that a program can name a file
+// that shrinks meanwhile (reading it then raises SIGBUS).
+CatalogInput compile_catalog(
+    StringTable& table, const char* path, CatalogFormat format, uint32_t file,
+    const WarningHandler& warn,
+    const std::function<void(const char*)>& while_mapped = nullptr);
 
 }  // namespace stblc
 

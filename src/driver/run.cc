@@ -196,8 +196,33 @@ ExitStatus compile(const CommandLine& line) {
   bool warned = false;  // for --fatal-warnings
   for (uint32_t file = 0; file < line.inputs.size(); ++file) {
     const char* input = line.inputs[file];
+    uint64_t warnings = 0;
+    auto say_hidden = [&] {
+      if (warnings > kMaxWarningsShown) {
+        print(stderr, "stblc: warning: " + quoted(input) + ": " +
+                          std::to_string(warnings - kMaxWarningsShown) +
+                          " more warnings like the above are not shown\n");
+        warnings = kMaxWarningsShown;
+      }
+    };
+    // Warnings come while standard output holds nothing back, and a flood
+    // of them is written in large blocks (see run()).
+    const WarningHandler warn = [&](const ScanWarning& warning) {
+      warned = true;
+      if (warning.once_per_source()) {
+        say_hidden();
+      } else if (++warnings > kMaxWarningsShown) {
+        return;
+      }
+      // Its place first: a warning's message may name a later place, and
+      // places are cheapest found in the order they come.
+      const SourceSnippet where = warning.where();
+      report(input, where, Severity::kWarning,
+             warning_message(warning, line.inputs));
+    };
     if (const auto format = catalog_format_of(input)) {
-      CatalogInput read = compile_catalog(table, input, *format, file);
+      CatalogInput read = compile_catalog(table, input, *format, file, warn,
+                                          record_mapped_input);
       switch (read.read_status) {
         case ReadStatus::kRead:
           break;
@@ -213,18 +238,13 @@ ExitStatus compile(const CommandLine& line) {
       }
       any_read = true;
       LineTracker lines(read.file.bytes());
-      uint64_t warnings = 0;
       for (const ConvertProblem& warning : read.read.warnings) {
         warned = true;
         if (++warnings > kMaxWarningsShown) continue;
         report(input, lines.snippet(warning.offset), Severity::kWarning,
                warning.message);
       }
-      if (warnings > kMaxWarningsShown) {
-        print(stderr, "stblc: warning: " + quoted(input) + ": " +
-                          std::to_string(warnings - kMaxWarningsShown) +
-                          " more warnings like the above are not shown\n");
-      }
+      say_hidden();
       if (read.read.error || read.add_error) {
         const size_t at =
             read.read.error ? read.read.error->offset : read.add_error->offset;
@@ -256,30 +276,7 @@ ExitStatus compile(const CommandLine& line) {
     context.file = file;
     context.warn_of_utf8 = !line.encoding;
     context.while_mapped = record_mapped_input;
-    uint64_t warnings = 0;
-    auto say_hidden = [&] {
-      if (warnings > kMaxWarningsShown) {
-        print(stderr, "stblc: warning: " + quoted(input) + ": " +
-                          std::to_string(warnings - kMaxWarningsShown) +
-                          " more warnings like the above are not shown\n");
-        warnings = kMaxWarningsShown;
-      }
-    };
-    // Warnings come while standard output holds nothing back, and a flood
-    // of them is written in large blocks (see run()).
-    context.warn = [&](const ScanWarning& warning) {
-      warned = true;
-      if (warning.once_per_source()) {
-        say_hidden();
-      } else if (++warnings > kMaxWarningsShown) {
-        return;
-      }
-      // Its place first: a warning's message may name a later place, and
-      // places are cheapest found in the order they come.
-      const SourceSnippet where = warning.where();
-      report(input, where, Severity::kWarning,
-             warning_message(warning, line.inputs));
-    };
+    context.warn = warn;
     const SourceScan scan = scan_source(table, input, std::move(context));
     say_hidden();
     switch (scan.read_status) {

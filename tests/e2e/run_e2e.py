@@ -793,6 +793,14 @@ case("a PO file's UTF-8 text in a run of one unit per byte is refused",
             b"--encoding=utf-8\n"
             b"  #. Shown when the player quits; the line break is kept.\n"
             b"  ^\n")
+case("a key again in a PO file, whatever the case of its letters, is "
+     "warned of as in a tagged source",
+     ["k.po", "-o", "out.stbl"], stdout=b"2 entries added from 'k.po'\n",
+     files={"k.po": b'msgctxt "Title"\nmsgid "a"\nmsgstr "A"\n\n'
+                    b'msgctxt "title"\nmsgid "b"\nmsgstr "B"\n'},
+     stderr=b"k.po:5:1: warning: key 'title' is defined again; this text "
+            b"replaces the one at 1:1\n  msgctxt \"title\"\n  ^\n",
+     output=stbl([(b"Title", b"B")], "utf-8"))
 case("a malformed PO file is located, the output untouched",
      ["bad.po", "-o", "out.stbl"], status=1, before=b"old", output=b"old",
      files={"bad.po": b'msgid "a"\nmsgstr "b\\q"\n'},
