@@ -9,6 +9,7 @@ alternating rounds after a warm-up:
   stblc    stblc SOURCES -o OUT
   floor    sh -c 'cat SOURCES > /dev/null; cp FILE_OF_OUTPUT_SIZE DEST'
   msgfmt   msgfmt -o OUT.mo SAME_ENTRIES.po
+  .po      stblc SAME_ENTRIES.po -o OUT (where its texts are UTF-8)
 
 and prints medians of wall and CPU seconds and peak resident memory, and
 the ratios stblc / floor and stblc / msgfmt taken round by round. The
@@ -117,6 +118,11 @@ def bench_table(stblc, n, variant, work, runs, with_msgfmt, distinct=None):
                          % (quoted, floor_src, floor_dest)]
     if with_msgfmt:
         commands["msgfmt"] = ["msgfmt", "-o", mo, po]
+    # The same entries as a PO input, where its texts are UTF-8 (stblc
+    # reads PO texts as UTF-8 only).
+    po_argv = [stblc, po, "-o", out + ".po"]
+    if measure(po_argv, work)[3] == 0:
+        commands["stblc_po"] = po_argv
     for name, argv in commands.items():
         if name != "stblc" and measure(argv, work)[3] != 0:
             sys.exit("%s failed on %s %d" % (name, variant, n))
@@ -128,7 +134,8 @@ def bench_table(stblc, n, variant, work, runs, with_msgfmt, distinct=None):
             row.add(name, measure(commands[name], work))
         if distinct:  # neither of the two always runs first
             order[0], order[1] = order[1], order[0]
-    for path in sources + [po, out, out + ".d", floor_src, floor_dest, mo]:
+    for path in sources + [po, out, out + ".d", out + ".po", floor_src,
+                           floor_dest, mo]:
         if os.path.exists(path):
             os.remove(path)
     return row
@@ -239,9 +246,11 @@ def print_table(rows, with_msgfmt, file=sys.stdout):
             "| stblc RSS MiB | RSS / source | stblc / distinct | floor s "
             "| stblc / floor |")
     rule = "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    head += " stblc .po s | .po / tagged |"
+    rule += "---:|---:|"
     if with_msgfmt:
-        head += " msgfmt s | msgfmt RSS MiB | stblc / msgfmt |"
-        rule += "---:|---:|---:|"
+        head += " msgfmt s | msgfmt RSS MiB | stblc / msgfmt | .po / msgfmt |"
+        rule += "---:|---:|---:|---:|"
     print(head, file=file)
     print(rule, file=file)
     for r in rows:
@@ -254,10 +263,15 @@ def print_table(rows, with_msgfmt, file=sys.stdout):
             r.source_bytes / MB / wall, r.med("stblc", 2) / MIB,
             r.med("stblc", 2) / r.source_bytes, to_distinct,
             r.med("floor", 0), r.ratio("stblc", "floor"))
+        has_po = "stblc_po" in r.samples
+        line += (" {:.3f} | {:.2f} |".format(r.med("stblc_po", 0),
+                                             r.ratio("stblc_po", "stblc"))
+                 if has_po else " – | – |")
         if with_msgfmt:
-            line += " {:.2f} | {:.0f} | {:.4f} |".format(
+            line += " {:.2f} | {:.0f} | {:.4f} | {} |".format(
                 r.med("msgfmt", 0), r.med("msgfmt", 2) / MIB,
-                r.ratio("stblc", "msgfmt"))
+                r.ratio("stblc", "msgfmt"),
+                "%.3f" % r.ratio("stblc_po", "msgfmt") if has_po else "–")
         print(line, file=file)
 
 

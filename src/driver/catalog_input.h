@@ -56,11 +56,14 @@ struct CatalogInput {
 // reader tells keys given twice itself).
 // A regular file is mapped: while its bytes are read, while_mapped (if
 // given) is told its path, and then null, so that a program can name a file
-// that shrinks meanwhile (reading it then raises SIGBUS).
+// that shrinks meanwhile (reading it then raises SIGBUS). A PO file is read
+// on a second thread while this one adds its entries when it is large
+// (kAuto), or as `threads` says (tests try both: the result is the same).
 CatalogInput compile_catalog(
     StringTable& table, const char* path, CatalogFormat format, uint32_t file,
     const WarningHandler& warn,
-    const std::function<void(const char*)>& while_mapped = nullptr);
+    const std::function<void(const char*)>& while_mapped = nullptr,
+    ScanThreads threads = ScanThreads::kAuto);
 
 }  // namespace stblc
 

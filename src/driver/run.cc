@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -194,6 +195,14 @@ ExitStatus compile(const CommandLine& line) {
                                                          : Encoding::kBytes));
   bool any_read = false;
   bool warned = false;  // for --fatal-warnings
+  // How a PO input is read: STBLC_PO_THREADS=1 or 2 overrides the choice by
+  // size, so that the tests run small files through both ways.
+  ScanThreads po_threads = ScanThreads::kAuto;
+  if (const char* threads = std::getenv("STBLC_PO_THREADS")) {
+    const std::string_view value = threads;
+    if (value == "1") po_threads = ScanThreads::kOne;
+    if (value == "2") po_threads = ScanThreads::kTwo;
+  }
   for (uint32_t file = 0; file < line.inputs.size(); ++file) {
     const char* input = line.inputs[file];
     uint64_t warnings = 0;
@@ -222,7 +231,7 @@ ExitStatus compile(const CommandLine& line) {
     };
     if (const auto format = catalog_format_of(input)) {
       CatalogInput read = compile_catalog(table, input, *format, file, warn,
-                                          record_mapped_input);
+                                          record_mapped_input, po_threads);
       switch (read.read_status) {
         case ReadStatus::kRead:
           break;

@@ -62,14 +62,14 @@ CASES = []
 def case(name, args, status=0, stdout=b"", stderr=b"", output=None,
          files=None, before=None, stdin=None, setup=None, check=None,
          output_path="out.stbl", limit_memory=None, program="stblc",
-         stdout_to=None):
+         stdout_to=None, env=None):
     """stdout_to: a path standard output is opened on (such as /dev/full)
     instead of being captured; then stdout must be b""."""
     CASES.append(dict(name=name, args=args, status=status, stdout=stdout,
                       stderr=stderr, output=output, files=files or {},
                       before=before, stdin=stdin, setup=setup, check=check,
                       output_path=output_path, limit_memory=limit_memory,
-                      program=program, stdout_to=stdout_to))
+                      program=program, stdout_to=stdout_to, env=env))
 
 
 MENU_PAIRS = [
@@ -824,6 +824,13 @@ case("an XLIFF file that declares entities is refused",
                           b'</trans-unit></body></file></xliff>\n'},
      stderr=b"laughs.xlf:3:12: error: entity declarations are refused "
             b"('a')\n  <!ENTITY a \"aaaaaaaaaa\">\n             ^\n")
+
+# A large PO file is read on a second thread while the first adds its
+# entries: every PO case again, read so whatever its size.
+for c in [c for c in CASES if any(a.lower().endswith(".po")
+                                  for a in c["args"])]:
+    CASES.append(dict(c, name=c["name"] + " (read on a second thread)",
+                      env={"STBLC_PO_THREADS": "2"}))
 
 # stbldump on the table of the worked example and the bundled examples.
 DUMP_FILES = {"hi.stbl": WORKED_EXAMPLE, "menu.txt": example("menu.txt"),
@@ -1931,13 +1938,13 @@ def run_case(stblc, stbldump, c, sanitized, valgrind=False):
         program = {"stblc": stblc, "stbldump": stbldump,
                    "stblcheck": STBLCHECK}[c["program"]]
         argv = [c["program"]] + c["args"]
-        env = None
+        env = dict(os.environ, **c["env"]) if c["env"] else None
         if valgrind:
             # Found on PATH, the program gets its plain name as argv[0].
             bin_dir = os.path.join(d, ".bin")
             os.mkdir(bin_dir)
             os.symlink(program, os.path.join(bin_dir, c["program"]))
-            env = dict(os.environ,
+            env = dict(env or os.environ,
                        PATH=bin_dir + os.pathsep + os.environ["PATH"])
             program = shutil.which("valgrind")
             argv = VALGRIND + argv
