@@ -100,6 +100,28 @@ std::string folded(std::string_view key) {
   return out;
 }
 
+// Entries of the inputs are one when their format makes them one: a PO
+// entry (also one that came through XLIFF) by its context and msgid,
+// obsolete ones apart; any other by its key as the table finds keys. PO
+// entries that only a table would take for one (msgids that differ in the
+// case of their letters, a msgctxt equal to another entry's msgid) stay
+// apart, so that PO -> XLIFF -> PO loses none.
+std::string merge_identity(const CatalogEntry& entry) {
+  if (entry.msgid.empty() && !entry.msgctxt) {
+    std::string id = "k";  // appended: g++ 12 misjudges "k" + string
+    id += folded(entry.key);
+    return id;
+  }
+  std::string id = entry.obsolete ? "o" : "p";
+  if (entry.msgctxt) {
+    id += 'c';
+    id += *entry.msgctxt;
+    id += '\x04';
+  }
+  id += entry.msgid;
+  return id;
+}
+
 // A file read whole, with the lines of its offsets found on demand.
 // Past this many warnings for one file, the rest are only counted, as
 // stblc counts them.
@@ -324,7 +346,8 @@ int Converter::run() {
     size_t file;
     size_t offset;
   };
-  std::unordered_map<std::string, Place> places;
+  std::unordered_map<std::string, Place> places;  // by merge_identity()
+  std::vector<Place> place_of;                    // of each merged entry
   for (size_t f = 0; f < options_.inputs.size(); ++f) {
     Catalog catalog;
     if (!read(options_.inputs[f], &files[f], &catalog)) return 1;
@@ -340,9 +363,10 @@ int Converter::run() {
     }
     for (CatalogEntry& entry : catalog.entries) {
       auto [it, added] = places.try_emplace(
-          folded(entry.key), Place{merged.entries.size(), f, entry.offset});
+          merge_identity(entry), Place{merged.entries.size(), f, entry.offset});
       if (added) {
         merged.entries.push_back(std::move(entry));
+        place_of.push_back(it->second);
         continue;
       }
       if (files[f].show_warning()) {
@@ -357,6 +381,7 @@ int Converter::run() {
       kept = std::move(entry);
       it->second.file = f;
       it->second.offset = kept.offset;
+      place_of[it->second.index] = it->second;
     }
     files[f].say_hidden();
   }
@@ -381,8 +406,8 @@ int Converter::run() {
     std::unordered_map<std::string, size_t> base_places;
     std::vector<const CatalogEntry*> base_entries;
     for (const CatalogEntry& from_base : base.entries) {
-      const auto [it, added] =
-          base_places.try_emplace(folded(from_base.key), base_entries.size());
+      const auto [it, added] = base_places.try_emplace(
+          merge_identity(from_base), base_entries.size());
       if (added) {
         base_entries.push_back(&from_base);
         continue;
@@ -396,14 +421,27 @@ int Converter::run() {
       base_entries[it->second] = &from_base;
     }
     base_file.say_hidden();
+    // A translation's entry for a base entry: the same PO entry, else the
+    // last of the base's key as the table finds keys.
+    std::unordered_map<std::string, size_t> by_key;
+    for (size_t i = 0; i < merged.entries.size(); ++i) {
+      by_key[folded(merged.entries[i].key)] = i;
+    }
     for (const CatalogEntry* from_base : base_entries) {
       const std::string& base_text =
           from_base->has_text ? from_base->text : from_base->source;
-      const auto found = places.find(folded(from_base->key));
+      size_t index = merged.entries.size();
+      if (const auto same = places.find(merge_identity(*from_base));
+          same != places.end()) {
+        index = same->second.index;
+      } else if (const auto key = by_key.find(folded(from_base->key));
+                 key != by_key.end()) {
+        index = key->second;
+      }
       CatalogEntry entry;
-      if (found != places.end()) {
-        used[found->second.index] = true;
-        entry = merged.entries[found->second.index];
+      if (index < merged.entries.size()) {
+        used[index] = true;
+        entry = merged.entries[index];
         if (entry.note.empty()) entry.note = from_base->note;
         // A translation that is not PO takes the base's PO identity, so
         // that a PO base gives PO entries of the same msgctxt and msgid.
@@ -429,14 +467,13 @@ int Converter::run() {
       bilingual.entries.push_back(std::move(entry));
     }
     size_t left_out = 0;
-    for (const auto& [key, place] : places) {
-      (void)key;
-      if (!used[place.index]) ++left_out;
+    for (size_t i = 0; i < merged.entries.size(); ++i) {
+      if (!used[i]) ++left_out;
     }
     // Named in the order of the inputs.
     for (size_t i = 0; i < merged.entries.size(); ++i) {
       if (used[i]) continue;
-      const auto& place = places.at(folded(merged.entries[i].key));
+      const Place& place = place_of[i];
       if (!files[place.file].show_warning()) continue;
       report(files[place.file], place.offset, Severity::kWarning,
              "key " + quoted_key(merged.entries[i].key) +

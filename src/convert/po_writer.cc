@@ -27,6 +27,19 @@ void append_escaped(std::string* out, std::string_view text) {
       case '\t':
         *out += "\\t";
         break;
+      // The other C escapes, as PO files write them.
+      case '\a':
+        *out += "\\a";
+        break;
+      case '\b':
+        *out += "\\b";
+        break;
+      case '\f':
+        *out += "\\f";
+        break;
+      case '\v':
+        *out += "\\v";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           // Three digits always, so that a digit after it is not read
