@@ -114,6 +114,22 @@ case("merged in order: a key again replaces its entry in its place",
          (b"dialog.greeting", b"Welcome back, traveller."),
          (b"dialog.farewell", b"Safe roads, friend.")])
 
+# PO entries a table would take for one stay apart in a conversion: msgids
+# that differ in the case of their letters, a msgctxt equal to another
+# entry's msgid, an obsolete twin of a live entry.
+TWINS_PO = (b'msgid "Remove"\nmsgstr "Entfernen"\n\n'
+            b'msgid "remove"\nmsgstr "entfernen"\n\n'
+            b'msgctxt "Remove"\nmsgid "x"\nmsgstr "y"\n\n'
+            b'#~ msgid "Remove"\n#~ msgstr "Alt"\n')
+case("PO entries that a table would take for one are all kept",
+     ["twins.po", "--to=xliff20", "-o", "twins.xlf"], output_path="twins.xlf",
+     files={"twins.po": TWINS_PO},
+     stdout=b"4 entries converted from 'twins.po' to 'twins.xlf'\n",
+     stderr=b"twins.po:7:1: warning: a second entry for the key 'Remove' "
+            b"(its text replaces the first's)\n  msgctxt \"Remove\"\n"
+            b"  ^\n",
+     check=lambda out: out.count(b"<unit ") == 4)
+
 case("a malformed pair is located as stblc locates it; nothing written",
      ["bad.txt", "-o", "out.txt"],
      files={"bad.txt": b"<KEY>a</KEY><STR>x</STR>\n<KEY>b<KEY>c</KEY>"},
