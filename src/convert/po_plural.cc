@@ -459,12 +459,25 @@ bool map_plural_forms(const PluralForms& forms, std::string_view language,
   if (indices_of_category[static_cast<size_t>(PluralCategory::kOther)] == 0) {
     (*categories_of_index)[static_cast<size_t>(count - 1)] |= kOther;
   }
+  // A form no integer reaches is a form for fractions, as expressions
+  // written from CLDR's rules give Czech's `many` (n % 1 != 0): it takes,
+  // in order, a category of the language that no integer reaches.
+  unsigned unreached = cardinal_categories(rules) & ~kOther;
+  for (int category = 0; category < kPluralCategories; ++category) {
+    if (indices_of_category[static_cast<size_t>(category)] != 0) {
+      unreached &= ~(1u << category);
+    }
+  }
   for (int index = 0; index < count; ++index) {
-    if ((*categories_of_index)[static_cast<size_t>(index)] == 0) {
+    if ((*categories_of_index)[static_cast<size_t>(index)] != 0) continue;
+    if (unreached == 0) {
       *error = "the Plural-Forms expression never gives form " +
                std::to_string(index);
       return false;
     }
+    const unsigned first = unreached & (0u - unreached);
+    (*categories_of_index)[static_cast<size_t>(index)] = first;
+    unreached &= ~first;
   }
   return true;
 }

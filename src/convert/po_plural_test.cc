@@ -230,6 +230,11 @@ TEST(MapPluralForms, TakesFormsSharedByCategories) {
        {1u << 1, 1u << 3 | 1u << 5}},  // one; few and other
       {"ka", "nplurals=1; plural=0;", {1u << 1 | 1u << 5}},
       {"ja", "nplurals=1; plural=0;", {1u << 5}},
+      // Written from CLDR's rules: form 2 is for fractions, Czech's many.
+      {"cs",
+       "nplurals=4; plural=(n == 1 && n % 1 == 0) ? 0 : (n >= 2 && n <= 4 "
+       "&& n % 1 == 0) ? 1: (n % 1 != 0 ) ? 2 : 3;",
+       {1u << 1, 1u << 3, 1u << 4, 1u << 5}},
   };
   for (const Case& c : cases) {
     PluralForms forms;
