@@ -412,7 +412,7 @@ bool parse_plural_forms(std::string_view header, PluralForms* forms,
 
 bool map_plural_forms(const PluralForms& forms, std::string_view language,
                       std::vector<unsigned>* categories_of_index,
-                      std::string* error) {
+                      std::string* error, std::vector<SharedCategory>* shared) {
   const PluralRules* rules = plural_rules_for(language);
   const int count = forms.nplurals;
   // The first integer seen for each (category, index) pair, for messages.
@@ -444,13 +444,17 @@ bool map_plural_forms(const PluralForms& forms, std::string_view language,
     while (!(mask & (1u << first))) ++first;
     int second = first + 1;
     while (!(mask & (1u << second))) ++second;
-    *error = "the Plural-Forms expression maps category '" +
-             category_name(static_cast<PluralCategory>(category)) + "'" +
-             of_language + " to forms " + std::to_string(first) + " and " +
-             std::to_string(second) + " (for " +
-             std::to_string(example[{category, first}]) + " and " +
-             std::to_string(example[{category, second}]) + ")";
-    return false;
+    std::string why = "the Plural-Forms expression maps category '" +
+                      category_name(static_cast<PluralCategory>(category)) +
+                      "'" + of_language + " to forms " + std::to_string(first) +
+                      " and " + std::to_string(second) + " (for " +
+                      std::to_string(example[{category, first}]) + " and " +
+                      std::to_string(example[{category, second}]) + ")";
+    if (shared == nullptr) {
+      *error = std::move(why);
+      return false;
+    }
+    shared->push_back(SharedCategory{mask, std::move(why)});
   }
   // A form may stand for several categories: a catalog that gives Czech
   // two forms, or Georgian one (nplurals=1), says the same words for them,
@@ -519,6 +523,7 @@ std::string join_plural_forms(
       message += " {";
       message += quote_for_plural(forms[index]);
       message += '}';
+      break;  // a category that shares forms has one text in them all
     }
   }
   message += '}';

@@ -69,9 +69,20 @@ bool parse_plural_forms(std::string_view header, PluralForms* forms,
 // fractions are `other`), takes the last index. False with *error ("the
 // Plural-Forms expression maps category 'one' of 'ru' to forms 0 and 1 (for
 // 1 and 21)") otherwise.
+//
+// With `shared`, a category that integers send to several forms is no
+// error here: it is listed there (the forms as a mask, and the error it is
+// for an entry whose texts in those forms differ), and each entry is
+// judged by its own texts (zh catalogs written with English's
+// `n != 1` and the same words in both forms).
+struct SharedCategory {
+  unsigned forms;     // a mask of form indices
+  std::string error;  // "the Plural-Forms expression maps category ..."
+};
 bool map_plural_forms(const PluralForms& forms, std::string_view language,
                       std::vector<unsigned>* categories_of_index,
-                      std::string* error);
+                      std::string* error,
+                      std::vector<SharedCategory>* shared = nullptr);
 
 // text quoted for a plural variant of a message: formatted, it gives text
 // back ('' for each apostrophe; runs of { } # quoted).

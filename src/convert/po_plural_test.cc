@@ -149,6 +149,10 @@ TEST(JoinPoPlurals, FormatsEveryCountToItsForm) {
       {"cs",
        "nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;",
        {"# soubor", "# soubory", "# souborů"}},
+      // English's formula where CLDR has one category (zh) or puts 0 with
+      // 1 apart from it (tr): the forms say the same, as such catalogs do.
+      {"zh", "nplurals=2; plural=(n != 1);", {"# 个文件", "# 个文件"}},
+      {"tr", "nplurals=2; plural=(n > 1);", {"# dosya", "# dosya"}},
       {"ar",
        "nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && "
        "n%100<=10 ? 3 : n%100>=11 ? 4 : 5;",
@@ -301,6 +305,18 @@ TEST(JoinPoPlurals, ErrorsNameTheEntry) {
   result = read_po(po, &catalog);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error->offset, 0u);
+  // One category sent to two forms that differ: that entry cannot be one
+  // message; one whose forms agree can.
+  po = "msgid \"\"\nmsgstr \"Language: zh\\nPlural-Forms: nplurals=2; "
+       "plural=(n != 1);\\n\"\n\nmsgid \"a\"\nmsgid_plural \"as\"\n"
+       "msgstr[0] \"x\"\nmsgstr[1] \"x\"\n\nmsgid \"b\"\nmsgid_plural \"bs\"\n"
+       "msgstr[0] \"x\"\nmsgstr[1] \"y\"\n";
+  catalog = Catalog();
+  result = read_po(po, &catalog);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error->message,
+            "entry 'b': the Plural-Forms expression maps category 'other' of "
+            "'zh' to forms 0 and 1 (for 1 and 0), whose texts differ");
 }
 
 }  // namespace

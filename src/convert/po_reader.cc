@@ -85,7 +85,7 @@ class PluralJoin {
       if (!parse_plural_forms(catalog.po_header.value_or(""), &forms_, &found,
                               &error) ||
           !map_plural_forms(forms_, catalog.target_language,
-                            &categories_of_index_, &error)) {
+                            &categories_of_index_, &error, &shared_)) {
         problem_ = std::move(error);
       }
     }
@@ -95,6 +95,18 @@ class PluralJoin {
       fault = "it has " + std::to_string(entry->msgstr_plural.size()) +
               " plural forms, the header's Plural-Forms says nplurals=" +
               std::to_string(forms_.nplurals);
+    }
+    // A category sent to several forms is fine where they say the same.
+    for (const SharedCategory& shared : shared_) {
+      if (fault) break;
+      const std::string* text = nullptr;
+      for (size_t i = 0; i < entry->msgstr_plural.size(); ++i) {
+        if (!(shared.forms & (1u << i))) continue;
+        if (text != nullptr && *text != entry->msgstr_plural[i]) {
+          fault = shared.error + ", whose texts differ";
+        }
+        text = &entry->msgstr_plural[i];
+      }
     }
     if (fault) {
       if (entry->fuzzy()) return true;
@@ -110,6 +122,7 @@ class PluralJoin {
   bool mapped_ = false;
   PluralForms forms_;
   std::vector<unsigned> categories_of_index_;
+  std::vector<SharedCategory> shared_;
   std::optional<std::string> problem_;  // why the forms cannot be joined
 };
 
