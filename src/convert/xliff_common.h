@@ -21,6 +21,56 @@ inline constexpr std::string_view kCodePointType = "x-stblc-cp";
 // A language the writer must name but the catalog does not know.
 inline constexpr std::string_view kUnknownLanguage = "und";
 
+// The text of a po:* (or stblc:*) note: PO strings may hold control characters,
+// which XML 1.0 cannot carry even as references, so they are written as three
+// octal digits after a backslash, and a backslash as two (tab, LF and CR
+// stay as they are). Other notes are people's and are not escaped.
+inline bool is_po_note(std::string_view category) {
+  return category.starts_with("po:") || category.starts_with("stblc:");
+}
+// A key that XML attributes cannot hold (control characters, bytes that
+// are not UTF-8) also rides in a note, escaped as po:* notes are.
+inline constexpr std::string_view kKey = "stblc:key";
+inline std::string escape_po_note(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
+               byte == 0x7F) {
+      out += '\\';
+      out += static_cast<char>('0' + (byte >> 6));
+      out += static_cast<char>('0' + (byte >> 3 & 7));
+      out += static_cast<char>('0' + (byte & 7));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+// The reverse; a backslash followed by anything else is kept as it is.
+inline std::string unescape_po_note(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' &&
+               text[i + 1] <= '3' && text[i + 2] >= '0' && text[i + 2] <= '7' &&
+               text[i + 3] >= '0' && text[i + 3] <= '7') {
+      out += static_cast<char>((text[i + 1] - '0') << 6 |
+                               (text[i + 2] - '0') << 3 | (text[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 // Note categories (2.0 category, 1.2 from) of PO's own fields.
 inline constexpr std::string_view kPoTranslator = "po:translator";
 inline constexpr std::string_view kPoReference = "po:reference";

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -176,6 +177,8 @@ class Reader {
   CatalogEntry entry_;
   bool unit_has_target_ = false;
   bool msgid_is_source_ = false;
+  // The key exactly, where the unit's attributes could not hold it.
+  std::optional<std::string> key_from_note_;
   std::vector<Piece> unit_source_, unit_target_;
   std::map<std::string, std::string> data_;
   // The segment (1.2: the trans-unit).
@@ -231,6 +234,7 @@ void Reader::end_segment() {
 }
 
 void Reader::note(std::string_view category, std::string text) {
+  if (xliff::is_po_note(category)) text = xliff::unescape_po_note(text);
   if (!in_unit_) {
     // Notes of the file: the PO header rides there.
     if (groups_ > 0) return;
@@ -266,6 +270,8 @@ void Reader::note(std::string_view category, std::string text) {
     e.previous_msgid_plural = std::move(text);
   } else if (category == xliff::kPoObsolete) {
     e.obsolete = true;
+  } else if (category == xliff::kKey) {
+    key_from_note_ = std::move(text);
   } else {
     if (!e.note.empty()) e.note += '\n';
     e.note += text;
@@ -288,6 +294,10 @@ std::string resolve(const std::vector<Piece>& pieces,
 
 void Reader::end_unit() {
   in_unit_ = false;
+  if (key_from_note_) {
+    entry_.key = std::move(*key_from_note_);
+    key_from_note_.reset();
+  }
   entry_.source = resolve(unit_source_, data_);
   entry_.text = unit_has_target_ ? resolve(unit_target_, data_) : "";
   entry_.has_text = unit_has_target_;

@@ -115,6 +115,8 @@ Catalog hard_catalog() {
   c.entries.push_back(entry("crlf", "duplicate key", "doppelt"));
   c.entries.push_back(entry("u1", "a key like a made-up id", "x"));
   c.entries.push_back(entry("", "empty key", "x"));
+  // A key no attribute can hold: it rides in a note.
+  c.entries.push_back(entry("esc\x1b[1m\\key", "esc key", "x"));
   return c;
 }
 

@@ -10,6 +10,7 @@
 
 #include "check/placeholders.h"
 #include "convert/xliff_common.h"
+#include "format/text_encoding.h"
 #include "message/message_format.h"
 
 namespace stblc {
@@ -434,6 +435,17 @@ struct Note {
   std::string_view text;
 };
 
+// Whether an attribute gives text back exactly: UTF-8 without control
+// characters other than tab, LF and CR (written as references).
+bool attribute_holds(std::string_view text) {
+  if (!holds_utf8(text)) return false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return true;
+}
+
 // `source`: the source the entry reads back with.
 std::vector<Note> notes_of(const CatalogEntry& e, std::string_view source) {
   std::vector<Note> notes;
@@ -445,6 +457,7 @@ std::vector<Note> notes_of(const CatalogEntry& e, std::string_view source) {
     }
     notes.push_back({{}, rest});
   }
+  if (!attribute_holds(e.key)) notes.push_back({xliff::kKey, e.key});
   for (const std::string& c : e.translator_comments) {
     notes.push_back({xliff::kPoTranslator, c});
   }
@@ -487,7 +500,11 @@ void write_note(const Note& note, XliffVersion version,
     *out += attr(note.category) + "\"";
   }
   *out += ">";
-  escape(note.text, false, out);
+  if (xliff::is_po_note(note.category)) {
+    escape(xliff::escape_po_note(note.text), false, out);
+  } else {
+    escape(note.text, false, out);
+  }
   *out += "</note>\n";
 }
 
