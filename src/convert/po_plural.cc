@@ -475,6 +475,8 @@ bool map_plural_forms(const PluralForms& forms, std::string_view language,
   for (int index = 0; index < count; ++index) {
     if ((*categories_of_index)[static_cast<size_t>(index)] != 0) continue;
     if (unreached == 0) {
+      // A form the expression never gives: its texts never show.
+      if (shared != nullptr) continue;
       *error = "the Plural-Forms expression never gives form " +
                std::to_string(index);
       return false;

@@ -74,7 +74,9 @@ bool parse_plural_forms(std::string_view header, PluralForms* forms,
 // error here: it is listed there (the forms as a mask, and the error it is
 // for an entry whose texts in those forms differ), and each entry is
 // judged by its own texts (zh catalogs written with English's
-// `n != 1` and the same words in both forms).
+// `n != 1` and the same words in both forms); and a form the expression
+// never gives (for 0 to 1000) stands for no category, its texts left out,
+// as they never show.
 struct SharedCategory {
   unsigned forms;     // a mask of form indices
   std::string error;  // "the Plural-Forms expression maps category ..."
