@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stblc::Catalog second;
   if (!stblc::read_po(written, &second).ok()) __builtin_trap();
   // Without a header the writer gives a minimal one.
-  if (first.po_header && (first.po_header != second.po_header ||
-                          first.po_header_comments !=
-                              second.po_header_comments)) {
+  if (first.po_header &&
+      (first.po_header != second.po_header ||
+       first.po_header_comments != second.po_header_comments)) {
     __builtin_trap();
   }
   if (first.target_language != second.target_language) __builtin_trap();

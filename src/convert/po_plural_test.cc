@@ -154,7 +154,8 @@ TEST(JoinPoPlurals, FormatsEveryCountToItsForm) {
       {"zh", "nplurals=2; plural=(n != 1);", {"# 个文件", "# 个文件"}},
       {"tr", "nplurals=2; plural=(n > 1);", {"# dosya", "# dosya"}},
       // A form the expression never gives: left out, as it never shows.
-      {"mk", "nplurals=3; plural=n%10==1 && n%100!=11 ? 0 : 1;",
+      {"mk",
+       "nplurals=3; plural=n%10==1 && n%100!=11 ? 0 : 1;",
        {"# датотека", "# датотеки", "# never"}},
       {"ar",
        "nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && "
