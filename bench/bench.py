@@ -9,7 +9,8 @@ alternating rounds after a warm-up:
   stblc    stblc SOURCES -o OUT
   floor    sh -c 'cat SOURCES > /dev/null; cp FILE_OF_OUTPUT_SIZE DEST'
   msgfmt   msgfmt -o OUT.mo SAME_ENTRIES.po
-  .po      stblc SAME_ENTRIES.po -o OUT (where its texts are UTF-8)
+  .po      stblc SAME_ENTRIES.po -o OUT (where its texts are UTF-8), and
+           the tagged sources with --encoding=utf-8, the same table
 
 and prints medians of wall and CPU seconds and peak resident memory, and
 the ratios stblc / floor and stblc / msgfmt taken round by round. The
@@ -123,6 +124,10 @@ def bench_table(stblc, n, variant, work, runs, with_msgfmt, distinct=None):
     po_argv = [stblc, po, "-o", out + ".po"]
     if measure(po_argv, work)[3] == 0:
         commands["stblc_po"] = po_argv
+        # Against the same table from the tagged sources: their texts
+        # decoded as UTF-8 too.
+        commands["stblc_utf8"] = ([stblc, "--encoding=utf-8"] + sources +
+                                  ["-o", out + ".u"])
     for name, argv in commands.items():
         if name != "stblc" and measure(argv, work)[3] != 0:
             sys.exit("%s failed on %s %d" % (name, variant, n))
@@ -134,8 +139,8 @@ def bench_table(stblc, n, variant, work, runs, with_msgfmt, distinct=None):
             row.add(name, measure(commands[name], work))
         if distinct:  # neither of the two always runs first
             order[0], order[1] = order[1], order[0]
-    for path in sources + [po, out, out + ".d", out + ".po", floor_src,
-                           floor_dest, mo]:
+    for path in sources + [po, out, out + ".d", out + ".po", out + ".u",
+                           floor_src, floor_dest, mo]:
         if os.path.exists(path):
             os.remove(path)
     return row
@@ -246,7 +251,7 @@ def print_table(rows, with_msgfmt, file=sys.stdout):
             "| stblc RSS MiB | RSS / source | stblc / distinct | floor s "
             "| stblc / floor |")
     rule = "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-    head += " stblc .po s | .po / tagged |"
+    head += " stblc .po s | .po / tagged UTF-8 |"
     rule += "---:|---:|"
     if with_msgfmt:
         head += " msgfmt s | msgfmt RSS MiB | stblc / msgfmt | .po / msgfmt |"
@@ -265,7 +270,7 @@ def print_table(rows, with_msgfmt, file=sys.stdout):
             r.med("floor", 0), r.ratio("stblc", "floor"))
         has_po = "stblc_po" in r.samples
         line += (" {:.3f} | {:.2f} |".format(r.med("stblc_po", 0),
-                                             r.ratio("stblc_po", "stblc"))
+                                             r.ratio("stblc_po", "stblc_utf8"))
                  if has_po else " – | – |")
         if with_msgfmt:
             line += " {:.2f} | {:.0f} | {:.4f} | {} |".format(

@@ -12,7 +12,10 @@
 
 #include "convert/po_reader.h"
 #include "convert/xliff_reader.h"
+#include "format/hash_key.h"
+#include "format/text_encoding.h"
 #include "scan/line_tracker.h"
+#include "table/hashed_adder.h"
 
 namespace stblc {
 namespace {
@@ -39,15 +42,56 @@ bool is_ascii(std::string_view text) {
 // one costs more than it saves.
 constexpr size_t kPipeThreshold = 1 << 20;
 
+// An entry as the table takes it: the key's hashes, the text's UTF-16
+// length in a UTF-8 table, and the entry's line and column, worked out
+// where the entry was read.
+struct PreparedEntry {
+  std::string_view key;
+  std::string_view text;
+  size_t offset;
+  KeyHashes hashes;
+  Utf8Count utf8;
+  Origin origin;
+};
+
+// What a reader thread works out of an entry, so that the thread that
+// adds it does no more than add.
+class EntryPreparer {
+ public:
+  EntryPreparer(std::string_view bytes, uint32_t file, bool utf8_table)
+      : lines_(bytes), file_(file), utf8_table_(utf8_table) {}
+
+  PreparedEntry prepare(std::string_view key, std::string_view text,
+                        size_t offset) {
+    uint64_t line = 0;
+    uint64_t column = 0;
+    lines_.position(offset, &line, &column);
+    return {
+        key,
+        text,
+        offset,
+        hash_key_twice(key),
+        utf8_table_ ? count_utf8_units(text) : Utf8Count{},
+        Origin{file_,
+               static_cast<uint32_t>(std::min<uint64_t>(line, UINT32_MAX)),
+               static_cast<uint32_t>(std::min<uint64_t>(column, UINT32_MAX))}};
+  }
+
+ private:
+  LineTracker lines_;  // entries come in file order
+  uint32_t file_;
+  bool utf8_table_;
+};
+
 // Entries handed from the thread that reads a PO file to the one that adds
 // them to the table, in batches (one lock per batch, not per entry), at
 // most kBatches of them waiting so that memory stays bounded.
 class EntryPipe {
  public:
-  void put(std::string_view key, std::string_view text, size_t offset) {
-    filling_.bytes.append(key);
-    filling_.bytes.append(text);
-    filling_.entries.push_back({key.size(), text.size(), offset});
+  void put(const PreparedEntry& entry) {
+    filling_.bytes.append(entry.key);
+    filling_.bytes.append(entry.text);
+    filling_.entries.push_back(entry);
     if (filling_.entries.size() == kBatchEntries) hand_over();
   }
 
@@ -58,9 +102,13 @@ class EntryPipe {
     changed_.notify_all();
   }
 
-  // Gives every entry to add, in order, until the reader closes the pipe.
+  // Gives every entry to add, in order, until the reader closes the pipe,
+  // the index slots and entries of the keys a few entries ahead fetched
+  // into the cache first, as the scanner's adder fetches them.
   template <typename Add>
-  void drain(Add& add) {
+  void drain(HashedAdder& adder, Add& add) {
+    constexpr size_t kSlotsAhead = 8;
+    constexpr size_t kEntriesAhead = 4;
     for (;;) {
       Batch batch;
       {
@@ -71,28 +119,40 @@ class EntryPipe {
         full_.pop_front();
         changed_.notify_all();
       }
-      size_t at = 0;
-      for (const Entry& entry : batch.entries) {
-        const std::string_view key(batch.bytes.data() + at, entry.key_size);
-        const std::string_view text(batch.bytes.data() + at + entry.key_size,
-                                    entry.text_size);
-        at += entry.key_size + entry.text_size;
-        add(key, text, entry.offset);
+      std::vector<PreparedEntry>& entries = batch.entries;
+      size_t at = 0;  // the views now point into the batch's bytes
+      for (PreparedEntry& entry : entries) {
+        const size_t key_size = entry.key.size();
+        const size_t text_size = entry.text.size();
+        entry.key = std::string_view(batch.bytes.data() + at, key_size);
+        entry.text =
+            std::string_view(batch.bytes.data() + at + key_size, text_size);
+        at += key_size + text_size;
       }
+      for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kSlotsAhead < entries.size()) {
+          adder.prefetch_slot(entries[i + kSlotsAhead].hashes.key_hash);
+        }
+        if (i + kEntriesAhead < entries.size()) {
+          adder.prefetch_entry(entries[i + kEntriesAhead].hashes.key_hash);
+        }
+        add(entries[i]);
+      }
+      // Back to the reader, its room kept: fresh batches of this size
+      // would each be new pages the system must clear.
+      batch.bytes.clear();
+      batch.entries.clear();
+      std::lock_guard<std::mutex> lock(mutex_);
+      spare_.push_back(std::move(batch));
     }
   }
 
  private:
   static constexpr size_t kBatchEntries = 4096;
   static constexpr size_t kBatches = 4;
-  struct Entry {
-    size_t key_size;
-    size_t text_size;
-    size_t offset;
-  };
   struct Batch {
     std::string bytes;  // each entry's key, then its text
-    std::vector<Entry> entries;
+    std::vector<PreparedEntry> entries;
   };
 
   void hand_over() {
@@ -101,6 +161,10 @@ class EntryPipe {
     changed_.wait(lock, [&] { return full_.size() < kBatches; });
     full_.push_back(std::move(filling_));
     filling_ = Batch();
+    if (!spare_.empty()) {
+      filling_ = std::move(spare_.back());
+      spare_.pop_back();
+    }
     changed_.notify_all();
   }
 
@@ -108,6 +172,7 @@ class EntryPipe {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> full_;
+  std::vector<Batch> spare_;  // added, to be filled again
   bool closed_ = false;
 };
 
@@ -143,22 +208,20 @@ CatalogInput compile_catalog(
   // Texts of these files are UTF-8 whatever the run's encoding: a table of
   // one unit per byte takes them only where that is the same (ASCII).
   const bool one_per_byte = one_unit_per_byte(table.encoding());
-  LineTracker lines(bytes);  // entries come in file order
-  auto add = [&](std::string_view key, std::string_view text, size_t offset) {
+  LineTracker lines(bytes);  // for warnings, on this thread
+  EntryPreparer preparer(bytes, file, !one_per_byte);
+  HashedAdder adder(table);
+  auto add = [&](const PreparedEntry& entry) {
     input.had_entries = true;
     if (input.add_error) return;  // the reader reads on; nothing is added
     using Kind = CatalogInput::AddError::Kind;
     auto fail = [&](Kind kind) {
-      input.add_error = CatalogInput::AddError{kind, std::string(key), offset};
+      input.add_error =
+          CatalogInput::AddError{kind, std::string(entry.key), entry.offset};
     };
-    if (one_per_byte && !is_ascii(text)) return fail(Kind::kNotAscii);
-    uint64_t line = 0;
-    uint64_t column = 0;
-    lines.position(offset, &line, &column);
-    const Origin origin{
-        file, static_cast<uint32_t>(std::min<uint64_t>(line, UINT32_MAX)),
-        static_cast<uint32_t>(std::min<uint64_t>(column, UINT32_MAX))};
-    const AddResult added = table.add(key, text, origin);
+    if (one_per_byte && !is_ascii(entry.text)) return fail(Kind::kNotAscii);
+    const AddResult added =
+        adder.add(entry.hashes, entry.text, entry.origin, entry.utf8);
     switch (added.status) {
       case AddStatus::kAdded:
         ++input.added;
@@ -170,7 +233,7 @@ CatalogInput compile_catalog(
             (added.previous.file == file && format == CatalogFormat::kPo)) {
           warn(ScanWarning{added.same_key ? ScanWarning::Kind::kKeyRedefined
                                           : ScanWarning::Kind::kHashCollision,
-                           key, added.previous, 0, &lines, offset});
+                           entry.key, added.previous, 0, &lines, entry.offset});
         }
         break;
       case AddStatus::kTextTooLong:
@@ -194,7 +257,7 @@ CatalogInput compile_catalog(
       input.read = read_po_for_table(
           bytes, language,
           [&](const CatalogEntry& entry) {
-            add(entry.key, entry.text, entry.offset);
+            add(preparer.prepare(entry.key, entry.text, entry.offset));
           },
           &input.skipped);
     } else {
@@ -203,12 +266,12 @@ CatalogInput compile_catalog(
         input.read = read_po_for_table(
             bytes, language,
             [&](const CatalogEntry& entry) {
-              pipe.put(entry.key, entry.text, entry.offset);
+              pipe.put(preparer.prepare(entry.key, entry.text, entry.offset));
             },
             &input.skipped);
         pipe.close();
       });
-      pipe.drain(add);
+      pipe.drain(adder, add);
       reader.join();
     }
     if (told) while_mapped(nullptr);
@@ -220,7 +283,7 @@ CatalogInput compile_catalog(
   if (!input.read.ok()) return input;
   for (const CatalogEntry* entry :
        entries_to_compile(catalog, &input.skipped)) {
-    add(entry->key, entry->text, entry->offset);
+    add(preparer.prepare(entry->key, entry->text, entry->offset));
     if (input.add_error) break;
   }
   input.had_entries = !catalog.entries.empty();
