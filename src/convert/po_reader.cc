@@ -1,6 +1,7 @@
 #include "convert/po_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -125,6 +126,22 @@ class PluralJoin {
   std::vector<SharedCategory> shared_;
   std::optional<std::string> problem_;  // why the forms cannot be joined
 };
+
+// The first '"' or '\\' in text at or after k, or text.size(): a string's
+// plain bytes are passed over at memchr's speed.
+size_t next_quote_or_backslash(std::string_view text, size_t k) {
+  const char* from = text.data() + k;
+  const size_t left = text.size() - k;
+  const void* quote = std::memchr(from, '"', left);
+  const size_t limit =
+      quote ? static_cast<size_t>(static_cast<const char*>(quote) - from)
+            : left;
+  const void* backslash = std::memchr(from, '\\', limit);
+  return k +
+         (backslash
+              ? static_cast<size_t>(static_cast<const char*>(backslash) - from)
+              : limit);
+}
 
 class PoReader {
  public:
@@ -468,8 +485,9 @@ class PoReader {
     const size_t open = i;
     size_t k = i + 1;
     size_t run = k;
-    bool escaped = false;
+    bool high_escape = false;  // a numeric escape gave a byte above 0x7F
     for (;; ++k) {
+      k = next_quote_or_backslash(text, k);
       if (k == text.size()) {
         return fail(line_start + open, "unterminated string");
       }
@@ -477,7 +495,6 @@ class PoReader {
       if (c == '"') break;
       if (c != '\\') continue;
       value->append(text.substr(run, k - run));
-      escaped = true;
       if (k + 1 == text.size()) {
         return fail(line_start + k, "unterminated string");
       }
@@ -529,6 +546,7 @@ class PoReader {
           if (digits == 0) {
             return fail(line_start + k, "bad escape '\\x' (no hex digit)");
           }
+          high_escape |= byte >= 0x80;
           *value += static_cast<char>(byte);
           break;
         }
@@ -546,6 +564,7 @@ class PoReader {
                               std::string(text.substr(k, next - k)) +
                               "' (above 255)");
             }
+            high_escape |= byte >= 0x80;
             *value += static_cast<char>(byte);
             break;
           }
@@ -569,7 +588,9 @@ class PoReader {
                   "invalid UTF-8 in a string");
     }
     value->append(text.substr(run, k - run));
-    if (escaped && count_utf8_units(*value).error) {
+    // Escapes by name give ASCII, which cannot break UTF-8 that the raw
+    // string holds; only a numeric escape's high byte can.
+    if (high_escape && count_utf8_units(*value).error) {
       return fail(line_start + open, "the string's escapes give invalid UTF-8");
     }
     for (size_t rest = k + 1; rest < text.size(); ++rest) {
