@@ -117,8 +117,6 @@ def bench_table(stblc, n, variant, work, runs, with_msgfmt, distinct=None):
     quoted = " ".join("'%s'" % s for s in sources)
     commands["floor"] = ["sh", "-c", "cat %s > /dev/null; cp '%s' '%s'"
                          % (quoted, floor_src, floor_dest)]
-    if with_msgfmt:
-        commands["msgfmt"] = ["msgfmt", "-o", mo, po]
     # The same entries as a PO input, where its texts are UTF-8 (stblc
     # reads PO texts as UTF-8 only).
     po_argv = [stblc, po, "-o", out + ".po"]
@@ -128,6 +126,10 @@ def bench_table(stblc, n, variant, work, runs, with_msgfmt, distinct=None):
         # decoded as UTF-8 too.
         commands["stblc_utf8"] = ([stblc, "--encoding=utf-8"] + sources +
                                   ["-o", out + ".u"])
+    # msgfmt last in a round: the half gigabyte it takes and hands back
+    # leaves the system reclaiming memory, which slowed whatever ran next.
+    if with_msgfmt:
+        commands["msgfmt"] = ["msgfmt", "-o", mo, po]
     for name, argv in commands.items():
         if name != "stblc" and measure(argv, work)[3] != 0:
             sys.exit("%s failed on %s %d" % (name, variant, n))
