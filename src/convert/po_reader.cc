@@ -244,11 +244,13 @@ class PoReader {
         notes_.emplace_back(body);
         break;
       case ':': {
+        // A CR separates too: one kept at a reference's end would be lost
+        // when written at the end of a line.
         size_t k = 0;
         while (k < body.size()) {
-          while (k < body.size() && (body[k] == ' ' || body[k] == '\t')) ++k;
+          while (k < body.size() && is_space(body[k])) ++k;
           const size_t word = k;
-          while (k < body.size() && body[k] != ' ' && body[k] != '\t') ++k;
+          while (k < body.size() && !is_space(body[k])) ++k;
           if (k > word)
             entry.references.emplace_back(body.substr(word, k - word));
         }
@@ -682,13 +684,7 @@ class PoReader {
     e.obsolete = false;
     e.state.clear();
     e.offset = 0;
-    notes_.clear();
-    raw_comments_.clear();
-    msgstr_.clear();
-    started_ = false;
-    stage_ = Stage::kComments;
-    target_ = Target::kNone;
-    msgid_offset_ = kNone;
+    clear_reading_state();
   }
 
   void header() {
@@ -733,6 +729,11 @@ class PoReader {
 
   void reset() {
     entry_ = CatalogEntry();
+    clear_reading_state();
+  }
+
+  // What the reader keeps about the entry besides the entry itself.
+  void clear_reading_state() {
     notes_.clear();
     raw_comments_.clear();
     msgstr_.clear();

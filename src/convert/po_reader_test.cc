@@ -144,6 +144,11 @@ TEST(ReadPo, CrLfLinesReadAsLf) {
               lf.entries[i].translator_comments);
   }
   EXPECT_EQ(from_crlf.po_header, lf.po_header);
+
+  // A CR before a line's trailing blanks is no part of the last reference.
+  Catalog stray;
+  ASSERT_TRUE(read_po("#: a.c:1\r \nmsgid \"k\"\nmsgstr \"v\"\n", &stray).ok());
+  EXPECT_EQ(stray.entries.at(0).references, (Strings{"a.c:1"}));
 }
 
 TEST(ReadPo, DecodesEscapes) {
