@@ -16,6 +16,8 @@
 #include "format/text_encoding.h"
 #include "format/utf8_implementation.h"
 #include "format/utf8_plain.h"
+#include "reader/utf16_to_utf8.h"
+#include "reader/utf16_to_utf8_implementation.h"
 #include "scan/pair_finder.h"
 
 namespace stblc {
@@ -275,6 +277,100 @@ void BM_Utf8Decode(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_Utf8Decode, best_utf8)->Name("BM_Utf8Decode");
 BENCHMARK_TEMPLATE(BM_Utf8Decode, plain_utf8)->Name("BM_Utf8DecodePlain");
+
+// Texts of 20 to 120 units in one script (0 English, 1 German, 2 Russian,
+// 3 Japanese), as UTF-16LE bytes, as a table holds them.
+std::vector<std::string> utf16_texts(int script, size_t n) {
+  const std::vector<std::vector<std::u16string>> kWords = {
+      {u"Save", u"changes", u"to", u"the", u"file", u"before", u"closing",
+       u"castle", u"journey", u"of", u"sword", u"a"},
+      {u"\u00C4nderungen", u"speichern", u"Datei", u"vor", u"dem",
+       u"Schlie\u00DFen", u"gr\u00F6\u00DFer", u"\u00FCber", u"die", u"Burg"},
+      {u"\u0421\u043E\u0445\u0440\u0430\u043D\u0438\u0442\u044C",
+       u"\u0438\u0437\u043C\u0435\u043D\u0435\u043D\u0438\u044F", u"\u0432",
+       u"\u0444\u0430\u0439\u043B", u"\u043F\u0435\u0440\u0435\u0434",
+       u"\u0437\u0430\u043A\u0440\u044B\u0442\u0438\u0435\u043C",
+       u"\u043C\u0438\u0440", u"\u0437\u0430\u043C\u043E\u043A"},
+      {u"\u5909\u66F4\u3092", u"\u4FDD\u5B58\u3057\u307E\u3059\u304B",
+       u"\u30D5\u30A1\u30A4\u30EB", u"\u3092\u9589\u3058\u308B\u524D\u306B",
+       u"\u3001", u"\u57CE\u3078\u306E\u65C5", u"\u3002"}};
+  const std::vector<std::u16string>& words = kWords[script];
+  const std::u16string space = script == 3 ? u"" : u" ";
+  std::vector<std::string> out;
+  uint32_t seed = 1;
+  for (size_t i = 0; i < n; ++i) {
+    std::u16string text;
+    const size_t length = 20 + i % 101;
+    while (text.size() < length) {
+      seed = seed * 1103515245 + 12345;
+      text += words[(seed >> 16) % words.size()] + space;
+    }
+    text.resize(length);
+    std::string bytes;
+    for (char16_t unit : text) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    out.push_back(bytes);
+  }
+  return out;
+}
+
+// Into a buffer that holds any text (as stbl_text_utf8() is mostly
+// called), and as a string (StblReader::utf8()); per text.
+template <const Utf16To8Implementation& (*kHow)(), bool kString>
+void BM_Utf16ToUtf8(benchmark::State& state) {
+  const Utf16To8Implementation& how = kHow();
+  const std::vector<std::string> texts = utf16_texts(state.range(0), 4096);
+  std::vector<char> buffer(3 * 120 + 1);
+  for (auto _ : state) {
+    for (const std::string& text : texts) {
+      const auto* units = reinterpret_cast<const uint8_t*>(text.data());
+      if (kString) {
+        benchmark::DoNotOptimize(utf16le_to_utf8(how, units, text.size() / 2));
+      } else {
+        benchmark::DoNotOptimize(utf16le_to_utf8_into(
+            how, units, text.size() / 2, buffer.data(), buffer.size()));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * texts.size());
+}
+// The code point at a time of utf16_to_utf8.h, for units it has no bytes
+// of: what every text took before the block code.
+struct IndexedUnits {
+  const uint8_t* in;
+  char16_t operator[](size_t i) const {
+    return static_cast<char16_t>(in[2 * i] | in[2 * i + 1] << 8);
+  }
+};
+
+void BM_Utf16ToUtf8CodePoints(benchmark::State& state) {
+  const std::vector<std::string> texts = utf16_texts(state.range(0), 4096);
+  std::vector<char> buffer(3 * 120 + 1);
+  for (auto _ : state) {
+    for (const std::string& text : texts) {
+      const IndexedUnits units{reinterpret_cast<const uint8_t*>(text.data())};
+      benchmark::DoNotOptimize(utf16_to_utf8_into(
+          units, text.size() / 2, buffer.data(), buffer.size()));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * texts.size());
+}
+BENCHMARK(BM_Utf16ToUtf8CodePoints)->DenseRange(0, 3);
+
+BENCHMARK_TEMPLATE(BM_Utf16ToUtf8, best_utf16_to_utf8, false)
+    ->Name("BM_Utf16ToUtf8")
+    ->DenseRange(0, 3);
+BENCHMARK_TEMPLATE(BM_Utf16ToUtf8, plain_utf16_to_utf8, false)
+    ->Name("BM_Utf16ToUtf8Plain")
+    ->DenseRange(0, 3);
+BENCHMARK_TEMPLATE(BM_Utf16ToUtf8, best_utf16_to_utf8, true)
+    ->Name("BM_Utf16ToUtf8String")
+    ->DenseRange(0, 3);
+BENCHMARK_TEMPLATE(BM_Utf16ToUtf8, plain_utf16_to_utf8, true)
+    ->Name("BM_Utf16ToUtf8StringPlain")
+    ->DenseRange(0, 3);
 
 }  // namespace
 }  // namespace stblc

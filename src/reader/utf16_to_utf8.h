@@ -1,16 +1,22 @@
 // UTF-16 units to UTF-8: the one conversion behind StblReader::utf8(),
 // stblcheck's quoting and the C interface's stbl_text_utf8(). Surrogate
-// pairs are combined; an unpaired surrogate becomes U+FFFD. Not installed:
-// the reader's users get it through StblReader::utf8().
+// pairs are combined; an unpaired surrogate becomes U+FFFD. Units held as
+// UTF-16LE bytes go to the block code of utf16_to_utf8.cc; other units are
+// converted here a code point at a time. Not installed: the reader's users
+// get it through StblReader::utf8().
 
 #ifndef STBLC_READER_UTF16_TO_UTF8_H_
 #define STBLC_READER_UTF16_TO_UTF8_H_
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "reader/utf16_to_utf8_implementation.h"
 
 namespace stblc {
 
@@ -61,6 +67,29 @@ char32_t next_code_point(const Units& units, size_t length, size_t* i) {
   return cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp;
 }
 
+// UTF-16LE bytes (`length` units at `units`) to UTF-8 by `how`, as the
+// functions below.
+size_t utf16le_to_utf8_into(const Utf16To8Implementation& how,
+                            const uint8_t* units, size_t length, char* buffer,
+                            size_t capacity);
+std::string utf16le_to_utf8(const Utf16To8Implementation& how,
+                            const uint8_t* units, size_t length);
+
+// The units' UTF-16LE bytes where they have them: StblUnits, and a
+// u16string_view on a little-endian machine; else null.
+template <typename Units>
+const uint8_t* utf16le_bytes(const Units& units) {
+  if constexpr (requires { units.bytes; }) {
+    return units.bytes;
+  } else if constexpr (std::endian::native == std::endian::little &&
+                       requires { units.data(); }) {
+    static_assert(sizeof(*units.data()) == 2);
+    return reinterpret_cast<const uint8_t*>(units.data());
+  } else {
+    return nullptr;
+  }
+}
+
 // As snprintf: the UTF-8 into buffer (`capacity` bytes), cut at a whole
 // code point and terminated by a zero; returns the size the whole text
 // needs without the terminator. Capacity 0 writes nothing.
@@ -68,6 +97,11 @@ template <typename Units>
 size_t utf16_to_utf8_into(const Units& units, size_t length, char* buffer,
                           size_t capacity) {
   assert(buffer || capacity == 0);
+  if (const uint8_t* bytes = utf16le_bytes(units); bytes || length == 0) {
+    return utf16le_to_utf8_into(best_utf16_to_utf8(), bytes, length, buffer,
+                                capacity);
+  }
+  // Units in another order: a code point at a time.
   size_t needed = 0;
   size_t written = 0;  // bytes in buffer, whole code points only
   bool full = capacity == 0;
@@ -89,6 +123,9 @@ size_t utf16_to_utf8_into(const Units& units, size_t length, char* buffer,
 // The whole text as a string.
 template <typename Units>
 std::string utf16_to_utf8(const Units& units, size_t length) {
+  if (const uint8_t* bytes = utf16le_bytes(units); bytes || length == 0) {
+    return utf16le_to_utf8(best_utf16_to_utf8(), bytes, length);
+  }
   std::string out;
   out.reserve(length);
   for (size_t i = 0; i < length;) {
