@@ -1,10 +1,13 @@
 #include "table/large_allocator.h"
 
 #include <sys/mman.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <new>
 
 namespace stblc {
@@ -17,14 +20,80 @@ constexpr size_t kHugePage = static_cast<size_t>(-1);
 #else
 constexpr size_t kHugePage = size_t{2} << 20;
 #endif
+constexpr size_t kSmallPage = 4096;
+
+// What the huge page faults of this process have shown so far. Touched once
+// per 2 MiB at most: a lock costs nothing that shows.
+std::mutex g_judge_mutex;
+HugePageJudge g_judge;
+
+bool huge_pages_cheap() {
+  std::lock_guard<std::mutex> lock(g_judge_mutex);
+  return g_judge.cheap();
+}
+
+int64_t thread_cpu_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Advice is only a hint: where the system refuses it, nothing changes.
+void advise(char* p, size_t bytes, int advice) {
+  if (bytes) madvise(p, bytes, advice);
+}
 
 void prefer_huge_pages(void* p, size_t bytes) {
 #ifdef MADV_HUGEPAGE
-  madvise(p, bytes, MADV_HUGEPAGE);
+  advise(static_cast<char*>(p), bytes, MADV_HUGEPAGE);
 #else
   (void)p;
   (void)bytes;
 #endif
+}
+
+// Chooses the pages of a kSequential mapping of `bytes` whose bytes from
+// `fresh` on have not been touched yet (see the header).
+void choose_sequential_pages(void* mapping, size_t fresh, size_t bytes) {
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+  char* const p = static_cast<char*>(mapping);
+  fresh = (fresh + kSmallPage - 1) / kSmallPage * kSmallPage;
+  if (fresh >= bytes) return;
+  if (!huge_pages_cheap()) {
+    advise(p + fresh, bytes - fresh, MADV_NOHUGEPAGE);
+    return;
+  }
+  advise(p, bytes, MADV_HUGEPAGE);
+  // The first whole huge page among the fresh bytes, touched now and timed.
+  const auto start = reinterpret_cast<uintptr_t>(p + fresh);
+  const uintptr_t first = (start + kHugePage - 1) / kHugePage * kHugePage;
+  const auto end = reinterpret_cast<uintptr_t>(p) + bytes;
+  if (first + kHugePage > end) return;
+  const int64_t before = thread_cpu_ns();
+  *reinterpret_cast<volatile char*>(first) = 0;  // a fresh page holds zeros
+  const int64_t cost = thread_cpu_ns() - before;
+  bool cheap;
+  {
+    std::lock_guard<std::mutex> lock(g_judge_mutex);
+    g_judge.saw_fault(cost);
+    cheap = g_judge.cheap();
+  }
+  if (!cheap) {
+    const uintptr_t rest = first + kHugePage;
+    advise(reinterpret_cast<char*>(rest), end - rest, MADV_NOHUGEPAGE);
+  }
+#else
+  (void)mapping;
+  (void)fresh;
+  (void)bytes;
+#endif
+}
+
+void* map_fresh(size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) fail_allocation();
+  return p;
 }
 
 }  // namespace
@@ -34,15 +103,26 @@ void fail_allocation() {
   throw std::bad_alloc();
 }
 
-void* allocate_large(size_t bytes) {
+void judge_huge_pages_for_testing(bool cheap) {
+  std::lock_guard<std::mutex> lock(g_judge_mutex);
+  g_judge = HugePageJudge();
+  if (!cheap) {
+    g_judge.saw_fault(std::numeric_limits<int64_t>::max());
+    g_judge.saw_fault(std::numeric_limits<int64_t>::max());
+  }
+}
+
+void* allocate_large(size_t bytes, Access access) {
   if (bytes < kHugePage) {
     if (void* p = std::malloc(bytes ? bytes : 1)) return p;
     fail_allocation();
   }
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) fail_allocation();
-  prefer_huge_pages(p, bytes);
+  void* p = map_fresh(bytes);
+  if (access == Access::kSequential) {
+    choose_sequential_pages(p, 0, bytes);
+  } else {
+    prefer_huge_pages(p, bytes);
+  }
   return p;
 }
 
@@ -51,11 +131,11 @@ void* reallocate_large(void* p, size_t old_bytes, size_t new_bytes) {
   if (old_bytes >= kHugePage && new_bytes >= kHugePage) {
     void* moved = mremap(p, old_bytes, new_bytes, MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) fail_allocation();
-    prefer_huge_pages(moved, new_bytes);
+    choose_sequential_pages(moved, old_bytes, new_bytes);
     return moved;
   }
 #endif
-  void* fresh = allocate_large(new_bytes);
+  void* fresh = allocate_large(new_bytes, Access::kSequential);
   if (old_bytes) {
     std::memcpy(fresh, p, std::min(old_bytes, new_bytes));
     free_large(p, old_bytes);

@@ -35,8 +35,9 @@ const StringEntry* StringTable::find(uint64_t key_hash) const {
 uint8_t* StringTable::allocate_text(size_t size, size_t slack) {
   auto new_block = [this](size_t block_size) {
     blocks_.push_back(Block{nullptr, 0});  // first, so nothing can leak
-    blocks_.back() =
-        Block{static_cast<uint8_t*>(allocate_large(block_size)), block_size};
+    blocks_.back() = Block{
+        static_cast<uint8_t*>(allocate_large(block_size, Access::kSequential)),
+        block_size};
     return blocks_.back().bytes;
   };
   if (size > kOwnBlockThreshold) return new_block(size + slack);

@@ -11,9 +11,17 @@
 
 #include "format/little_endian.h"
 #include "table/growing_array.h"
+#include "table/page_choice_test.h"
 
 namespace stblc {
 namespace {
+
+// Every test here runs on both choices of pages for the arrays filled in
+// order.
+using GrowingArrayPages = PageChoice;
+using StringTablePages = PageChoice;
+INSTANTIATE_PAGE_CHOICES(GrowingArrayPages);
+INSTANTIATE_PAGE_CHOICES(StringTablePages);
 
 std::string written(const StringTable& table) {
   StringSink sink;
@@ -29,7 +37,7 @@ std::string bytes(std::initializer_list<int> values) {
 
 // Past a few MiB the array is moved by remapping: every value must come
 // along, through several moves.
-TEST(GrowingArray, KeepsItsValuesAsItGrows) {
+TEST_P(GrowingArrayPages, KeepsItsValuesAsItGrows) {
   GrowingArray<uint64_t> values;
   constexpr uint64_t kCount = uint64_t{3} << 20;  // 24 MiB
   for (uint64_t i = 0; i < kCount; ++i)
@@ -42,7 +50,7 @@ TEST(GrowingArray, KeepsItsValuesAsItGrows) {
   EXPECT_EQ(wrong, 0u);
 }
 
-TEST(StringTable, WritesTheWorkedExample) {
+TEST_P(StringTablePages, WritesTheWorkedExample) {
   StringTable table;
   EXPECT_EQ(table.add("abc", "Hi").status, AddStatus::kAdded);
   EXPECT_EQ(
@@ -52,13 +60,13 @@ TEST(StringTable, WritesTheWorkedExample) {
              0xCA, 0xDC, 0xD8, 0x02, 0,    0, 0,    0x48, 0,    0x69, 0}));
 }
 
-TEST(StringTable, EmptyTableIsTheHeaderAlone) {
+TEST_P(StringTablePages, EmptyTableIsTheHeaderAlone) {
   StringTable table;
   EXPECT_EQ(written(table), bytes({0x53, 0x54, 0x42, 0x4C, 0x02, 0, 0, 0, 0, 0,
                                    0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(StringTable, ConvertsEachByteToOneUnit) {
+TEST_P(StringTablePages, ConvertsEachByteToOneUnit) {
   EXPECT_EQ(unit_of_byte(0x95), 0x2022);
   for (int b = 0; b < 256; ++b) {
     if (b != 0x95) {
@@ -72,7 +80,7 @@ TEST(StringTable, ConvertsEachByteToOneUnit) {
   EXPECT_EQ(out.substr(29), bytes({0x22, 0x20, 0x93, 0, 0x41, 0, 0xFF, 0}));
 }
 
-TEST(StringTable, LaterTextReplacesInPlace) {
+TEST_P(StringTablePages, LaterTextReplacesInPlace) {
   StringTable table;
   EXPECT_EQ(table.add("A", "first").status, AddStatus::kAdded);
   EXPECT_EQ(table.add("B", "b").status, AddStatus::kAdded);
@@ -95,7 +103,7 @@ TEST(StringTable, LaterTextReplacesInPlace) {
   EXPECT_EQ(table.file_size(), sink.bytes.size());
 }
 
-TEST(StringTable, ReplacementTellsWhereTheOldTextCameFrom) {
+TEST_P(StringTablePages, ReplacementTellsWhereTheOldTextCameFrom) {
   StringTable table;
   table.add("Title", "1", Origin{0, 3, 7});
   const AddResult again = table.add("TITLE", "2", Origin{1, 9, 1});
@@ -117,7 +125,7 @@ TEST(StringTable, ReplacementTellsWhereTheOldTextCameFrom) {
 
 // Many keys through index growth, replacements, and texts across the writer's
 // buffer boundaries: the file matches an entry-by-entry encoding.
-TEST(StringTable, ManyEntriesMatchAnIndependentEncoding) {
+TEST_P(StringTablePages, ManyEntriesMatchAnIndependentEncoding) {
   StringTable table;
   std::vector<std::pair<std::string, std::string>> expected;
   auto text_for = [](int i, int round) {
@@ -164,7 +172,7 @@ TEST(StringTable, ManyEntriesMatchAnIndependentEncoding) {
 // the texts stored after them stay whole (a decoder's wide stores must not
 // run past the new units there). The file is compared whole, against units
 // written here.
-TEST(StringTable, Utf8TextGivenAgainKeepsTheTextsAfterIt) {
+TEST_P(StringTablePages, Utf8TextGivenAgainKeepsTheTextsAfterIt) {
   StringTable table(stbl::kMaxEntries, Encoding::kUtf8);
   const struct {
     const char* key;
@@ -220,7 +228,7 @@ TEST(StringTable, Utf8TextGivenAgainKeepsTheTextsAfterIt) {
   EXPECT_TRUE(written(table) == want);
 }
 
-TEST(StringTable, RefusesWhatTheFormatCannotHold) {
+TEST_P(StringTablePages, RefusesWhatTheFormatCannotHold) {
   StringTable small(2);
   EXPECT_EQ(small.add("a", "1").status, AddStatus::kAdded);
   EXPECT_EQ(small.add("b", "2").status, AddStatus::kAdded);
@@ -256,7 +264,7 @@ class FailingSink : public ByteSink {
   int accept_;
 };
 
-TEST(StringTable, StopsWritingWhenTheSinkFails) {
+TEST_P(StringTablePages, StopsWritingWhenTheSinkFails) {
   StringTable table;
   table.add("big", std::string(3 << 20, 'x'));  // several buffers' worth
   FailingSink fails_at_once(0);
