@@ -28,6 +28,7 @@ usage: peers.py --build DIR [--size N] [--rounds R] [--lookups N] [--wall]
 """
 
 import argparse
+import math
 import os
 import shutil
 import statistics
@@ -107,7 +108,12 @@ def cell(values, ours=None, digits=0):
     if ours is not None:
         ratios = [v / o for v, o in zip(values, ours) if o > 0]
         if ratios:
-            text += " x%.2f" % statistics.median(ratios)
+            ratio = statistics.median(ratios)
+            # Two significant digits at least: an open that defers its
+            # work is thousands of times quicker.
+            digits = 2 if ratio >= 0.1 or ratio == 0 else \
+                1 - math.floor(math.log10(ratio))
+            text += " x%.*f" % (digits, ratio)
     return text
 
 
