@@ -49,17 +49,10 @@ constexpr Utf16To8Implementation kPlain = {"plain", plain_convert, plain_count};
 
 const Utf16To8Implementation& plain_utf16_to_utf8() { return kPlain; }
 
-const std::vector<const Utf16To8Implementation*>&
-utf16_to_utf8_implementations() {
-  static const std::vector<const Utf16To8Implementation*> all = [] {
-    std::vector<const Utf16To8Implementation*> found = {&kPlain,
-                                                        &word_utf16_to_utf8()};
-    if (const Utf16To8Implementation* vector = sse2_utf16_to_utf8()) {
-      found.push_back(vector);
-    }
-    return found;
-  }();
-  return all;
+std::span<const Utf16To8Implementation* const> utf16_to_utf8_implementations() {
+  static const Utf16To8Implementation* const all[] = {
+      &kPlain, &word_utf16_to_utf8(), sse2_utf16_to_utf8()};
+  return {all, all[2] ? 3u : 2u};
 }
 
 const Utf16To8Implementation& best_utf16_to_utf8() {

@@ -7,18 +7,29 @@
 // result must be byte for byte what a code point at a time gives, the cut
 // of a short buffer included (whole code points, the full size returned).
 //
-// Measured (MEASUREMENTS)
+// Measured: BM_Utf16ToUtf8* in bench/components.cc, CPU ns per text into
+// a buffer that holds it (English, German, Russian, Japanese; medians of 9
+// interleaved repetitions, load 4.3 to 5.2 on 2 cores): a code point at a
+// time with a temporary, as every text was converted before, 133, 219,
+// 280, 201, many times a lookup; the plain code (one pass, no temporary)
+// 75, 128, 164, 114; blocks 9, 87, 102, 81. A branch-free scalar block (each
+// unit's three forms chosen by masks, four bytes stored a unit) took 181 and
+// 188 ns for Japanese and Russian: some 40 instructions a unit, where the plain
+// code's branches are predicted within a script.
 //
 // Design: eight units a block. A block of ASCII (sixteen at a time while
 // they last) is packed into bytes; a block of two-byte forms only (a
-// Cyrillic word) is made into sixteen bytes at once; any other block is
-// taken a code point at a time to its end, which also combines surrogate
-// pairs (one may end a unit past the block) and replaces unpaired ones.
-// When the room holds three bytes a unit, no write is checked against it;
-// else each is, and the conversion stops at the first code point that does
-// not fit, the rest counted: counting takes a block without surrogates at
-// once. The blocks are SSE2 registers on x86-64 (every such processor has
-// SSE2) and 64-bit words elsewhere.
+// Cyrillic word) is made into sixteen bytes at once; a block of any forms
+// without a surrogate is made into four bytes a unit in 32-bit lanes,
+// stored one after another as far as each unit's bytes go; a block with a
+// surrogate (and a text's last units) is taken a code point at a time,
+// which combines pairs (one may end a unit past the block) and replaces
+// unpaired ones. Blocks write without checking the room while it holds
+// three bytes a unit; past that, each code point is checked, the
+// conversion stops at the first that does not fit, and the rest is
+// counted, a block without surrogates at once. The blocks are SSE2
+// registers on x86-64 (every such processor has SSE2), and 64-bit words
+// for ASCII elsewhere.
 
 #include "reader/utf16_to_utf8_blocks.h"
 
@@ -38,27 +49,27 @@ namespace {
 uint32_t unit_at(const uint8_t* in, size_t i) { return get_u16le(in + 2 * i); }
 
 // Units [*i, end) into out at *w a code point at a time (a pair begun
-// before end ends past it); false when one does not fit in `room` (never
-// when !kChecked), *i and *w then at that code point.
+// before end ends past it), until one does not fit in `room` (checked only
+// if kChecked).
 template <bool kChecked>
-inline bool convert_units(const uint8_t* in, size_t length, size_t end,
+inline void convert_units(const uint8_t* in, size_t length, size_t end,
                           char* out, size_t room, size_t* i, size_t* w) {
   while (*i < end) {
     const uint32_t u = unit_at(in, *i);
     char* const o = out + *w;
     if (u < 0x80) {
-      if (kChecked && room == *w) return false;
+      if (kChecked && room == *w) return;
       o[0] = static_cast<char>(u);
       *w += 1;
       *i += 1;
     } else if (u < 0x800) {
-      if (kChecked && room - *w < 2) return false;
+      if (kChecked && room - *w < 2) return;
       o[0] = static_cast<char>(0xC0 | (u >> 6));
       o[1] = static_cast<char>(0x80 | (u & 0x3F));
       *w += 2;
       *i += 1;
     } else if ((u & 0xF800) != 0xD800) {
-      if (kChecked && room - *w < 3) return false;
+      if (kChecked && room - *w < 3) return;
       o[0] = static_cast<char>(0xE0 | (u >> 12));
       o[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
       o[2] = static_cast<char>(0x80 | (u & 0x3F));
@@ -67,7 +78,7 @@ inline bool convert_units(const uint8_t* in, size_t length, size_t end,
     } else {
       const uint32_t low = *i + 1 < length ? unit_at(in, *i + 1) : 0;
       if (u < 0xDC00 && (low & 0xFC00) == 0xDC00) {
-        if (kChecked && room - *w < 4) return false;
+        if (kChecked && room - *w < 4) return;
         const uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
         o[0] = static_cast<char>(0xF0 | (cp >> 18));
         o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
@@ -76,7 +87,7 @@ inline bool convert_units(const uint8_t* in, size_t length, size_t end,
         *w += 4;
         *i += 2;
       } else {
-        if (kChecked && room - *w < 3) return false;
+        if (kChecked && room - *w < 3) return;
         o[0] = static_cast<char>(0xEF);  // U+FFFD
         o[1] = static_cast<char>(0xBF);
         o[2] = static_cast<char>(0xBD);
@@ -85,7 +96,6 @@ inline bool convert_units(const uint8_t* in, size_t length, size_t end,
       }
     }
   }
-  return true;
 }
 
 // The UTF-8 bytes of the code point at units[*i], *i moved past it.
@@ -112,64 +122,53 @@ inline size_t count_code_point(const uint8_t* in, size_t length, size_t* i) {
 // and in *n their bytes, four bytes written for each (those past its own
 // to be overwritten), if none is a surrogate; count8(), eight units' UTF-8
 // bytes, if none is a surrogate.
-template <typename Blocks, bool kChecked>
-size_t convert_blocks(const uint8_t* in, size_t length, char* out, size_t room,
-                      size_t* consumed) {
-  size_t i = 0;
-  size_t w = 0;
-  while (length - i >= 8) {
-    while (length - i >= 16 && (!kChecked || room - w >= 16) &&
-           Blocks::ascii16(in + 2 * i, out + w)) {
-      i += 16;
-      w += 16;
-    }
-    if (length - i < 8) break;
-    const size_t end = i + 8;
-    if (!kChecked || room - w >= 16) {
-      if (Blocks::ascii8(in + 2 * i, out + w)) {
-        i += 8;
-        w += 8;
-        continue;
-      }
-      if (Blocks::two_byte8(in + 2 * i, out + w)) {
-        i += 8;
-        w += 16;
-        continue;
-      }
-    }
-    if (!kChecked && length - i >= 16) {
-      // Eight more units follow, a byte each at least: they overwrite
-      // what any_form8() wrote past its bytes.
-      size_t n;
-      if (Blocks::any_form8(in + 2 * i, out + w, &n)) {
-        i += 8;
-        w += n;
-        continue;
-      }
-    }
-    if (!kChecked) {
-      // The block's other units take a byte each at least, so that they
-      // overwrite what ascii_head() wrote past its units.
-      const size_t head = Blocks::ascii_head(in + 2 * i, out + w);
-      i += head;
-      w += head;
-    }
-    if (!convert_units<kChecked>(in, length, end, out, room, &i, &w)) {
-      *consumed = i;
-      return w;
-    }
-  }
-  convert_units<kChecked>(in, length, length, out, room, &i, &w);
-  *consumed = i;
-  return w;
-}
-
 template <typename Blocks>
 size_t convert(const uint8_t* in, size_t length, char* out, size_t room,
                size_t* consumed) {
-  return length <= room / 3
-             ? convert_blocks<Blocks, false>(in, length, out, room, consumed)
-             : convert_blocks<Blocks, true>(in, length, out, room, consumed);
+  // The units before `limit` take three bytes each at most, and a pair
+  // that ends a unit past it four for two: they are converted in blocks
+  // without a check of the room. A cut is looked for after them.
+  const size_t limit = length <= room / 3 ? length
+                       : room == 0        ? 0
+                                          : (room - 1) / 3;
+  size_t i = 0;  // a pair's low half may take i to limit + 1
+  size_t w = 0;
+  while (i + 8 <= limit) {
+    while (i + 16 <= limit && Blocks::ascii16(in + 2 * i, out + w)) {
+      i += 16;
+      w += 16;
+    }
+    if (i + 8 > limit) break;
+    const size_t end = i + 8;
+    if (Blocks::ascii8(in + 2 * i, out + w)) {
+      i += 8;
+      w += 8;
+      continue;
+    }
+    if (Blocks::two_byte8(in + 2 * i, out + w)) {
+      i += 8;
+      w += 16;
+      continue;
+    }
+    size_t n;
+    // The three units after the block take a byte each at least: they
+    // overwrite what any_form8() wrote past the block's bytes.
+    if (i + 11 <= limit && Blocks::any_form8(in + 2 * i, out + w, &n)) {
+      i += 8;
+      w += n;
+      continue;
+    }
+    // The block's other units take a byte each at least: they overwrite
+    // what ascii_head() wrote past its units.
+    const size_t head = Blocks::ascii_head(in + 2 * i, out + w);
+    i += head;
+    w += head;
+    convert_units<false>(in, length, end, out, room, &i, &w);
+  }
+  convert_units<false>(in, length, limit, out, room, &i, &w);
+  convert_units<true>(in, length, length, out, room, &i, &w);
+  *consumed = i;
+  return w;
 }
 
 template <typename Blocks>

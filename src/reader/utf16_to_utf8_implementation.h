@@ -10,7 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace stblc {
 
@@ -28,9 +28,9 @@ struct Utf16To8Implementation {
   size_t (*count)(const uint8_t* units, size_t length);
 };
 
-// Those this build holds, the plain one first and the best last.
-const std::vector<const Utf16To8Implementation*>&
-utf16_to_utf8_implementations();
+// Those this build holds, the plain one first and the best last (in static
+// storage: the C interface's allocations are all its tables').
+std::span<const Utf16To8Implementation* const> utf16_to_utf8_implementations();
 const Utf16To8Implementation& plain_utf16_to_utf8();
 const Utf16To8Implementation& best_utf16_to_utf8();
 

@@ -74,7 +74,8 @@ std::string le_bytes(const std::u16string& units, size_t offset) {
 }
 
 // units through `how` into a buffer of every capacity from 0 to two more
-// than needed, at an aligned and an unaligned place: the size needed, the
+// than needed, and of three bytes a unit and a little more, at an aligned
+// and an unaligned place: the size needed, the
 // longest run of whole code points that fits with the terminator, and not
 // a byte written past the terminator.
 void expect_converts(const Utf16To8Implementation& how,
@@ -85,15 +86,25 @@ void expect_converts(const Utf16To8Implementation& how,
     const std::string bytes = le_bytes(units, offset);
     const auto* in = reinterpret_cast<const uint8_t*>(bytes.data()) + offset;
     EXPECT_EQ(utf16le_to_utf8(how, in, units.size()), whole);
+    std::vector<size_t> capacities;
     for (size_t capacity = 0; capacity <= whole.size() + 2; ++capacity) {
+      capacities.push_back(capacity);
+    }
+    // And around the room for three bytes a unit, converted in one pass.
+    for (size_t capacity = 3 * units.size(); capacity <= 3 * units.size() + 2;
+         ++capacity) {
+      capacities.push_back(capacity);
+    }
+    for (size_t capacity : capacities) {
       const std::string fits = cut(code_points, capacity);
       std::string buffer(capacity + 8, '\x5A');
       EXPECT_EQ(
           utf16le_to_utf8_into(how, in, units.size(), buffer.data(), capacity),
           whole.size())
           << "capacity " << capacity;
-      std::string expected(capacity + 8, '\x5A');
-      if (capacity) expected.replace(0, fits.size() + 1, fits + '\0');
+      std::string expected;
+      if (capacity) expected.append(fits).push_back('\0');
+      expected.resize(capacity + 8, '\x5A');
       ASSERT_EQ(buffer, expected)
           << how.name << " capacity " << capacity << " offset " << offset;
     }
@@ -149,6 +160,7 @@ TEST_P(Convert, CasesAtEveryCapacity) {
     cases.push_back(ascii(n));
     cases.push_back(ascii(n) + u"й");
     cases.push_back(ascii(n) + u"語" + ascii(n));
+    cases.push_back(std::u16string(u"語").append(ascii(n)));
   }
   // Unpaired surrogates at the start, in the middle, at the end, at a
   // block's end and start; a high one before another high one or a pair.
@@ -209,7 +221,9 @@ TEST_P(Convert, RandomUnitsAsThePlainCode) {
     const auto* data =
         reinterpret_cast<const uint8_t*>(bytes.data()) + round % 2;
     const std::string whole = joined(reference(units));
-    const size_t capacity = random() % (whole.size() + 2);
+    // A cut, or room for three bytes a unit.
+    const size_t capacity = round / 2 % 2 ? random() % (whole.size() + 2)
+                                          : 3 * units.size() + random() % 3;
     std::string got(capacity + 4, '\x5A');
     std::string want(capacity + 4, '\x5A');
     EXPECT_EQ(
