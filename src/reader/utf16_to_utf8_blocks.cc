@@ -9,13 +9,14 @@
 //
 // Measured: BM_Utf16ToUtf8* in bench/components.cc, CPU ns per text into
 // a buffer that holds it (English, German, Russian, Japanese; medians of 9
-// interleaved repetitions, load 4.3 to 5.2 on 2 cores): a code point at a
-// time with a temporary, as every text was converted before, 133, 219,
-// 280, 201, many times a lookup; the plain code (one pass, no temporary)
-// 75, 128, 164, 114; blocks 9, 87, 102, 81. A branch-free scalar block (each
-// unit's three forms chosen by masks, four bytes stored a unit) took 181 and
-// 188 ns for Japanese and Russian: some 40 instructions a unit, where the plain
-// code's branches are predicted within a script.
+// interleaved repetitions, load 6.2 to 6.4 on 2 cores): a code point at a
+// time with a temporary, as every text was converted before, 129, 213,
+// 277, 200, many times a lookup; the plain code (one pass, no temporary)
+// 73, 126, 161, 115; blocks 9.3, 87, 101, 80. A branch-free scalar block
+// (each unit's three forms chosen by masks, four bytes stored a unit) took
+// 181 and 188 ns for Japanese and Russian against 112 and 155 plain in the
+// same run: some 40 instructions a unit, where the plain code's branches
+// are predicted within a script.
 //
 // Design: eight units a block. A block of ASCII (sixteen at a time while
 // they last) is packed into bytes; a block of two-byte forms only (a
