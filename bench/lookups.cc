@@ -59,7 +59,7 @@ void BM_FindCpp(benchmark::State& state) {
   const auto& hashes = tables().hashes;
   size_t i = 0;
   for (auto _ : state) {
-    const StblRecord* record = reader.find(hashes[i++ % kKeys]);
+    const std::optional<StblRecord> record = reader.find(hashes[i++ % kKeys]);
     benchmark::DoNotOptimize(reader.units(*record).bytes);
   }
   state.SetItemsProcessed(state.iterations());

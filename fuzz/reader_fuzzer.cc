@@ -13,11 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stblc::StblReader reader;
   if (!reader.parse(std::span<const uint8_t>(data, size))) return 0;
   if (reader.entry_count() > size / 12) __builtin_trap();
-  for (const stblc::StblRecord& record : reader.records()) {
+  uint32_t position = 0;
+  for (const stblc::StblRecord record : reader.records()) {
     if (record.units_offset + 2 * size_t{record.length} > size) {
       __builtin_trap();
     }
-    if (reader.find(record.key_hash) != &record) __builtin_trap();
+    if (reader.find(record.key_hash) != record ||
+        reader.position_of(record.key_hash) != position++) {
+      __builtin_trap();
+    }
     if (reader.utf16(record).size() != record.length) __builtin_trap();
     (void)reader.utf8(record);
     // Every conversion to UTF-8 gives the plain code's bytes, whole and

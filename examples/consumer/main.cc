@@ -32,6 +32,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "'%s' fell back to %s\n", key,
                  argv[found->table_index + 1]);
   }
-  std::printf("%s\n", found->table->utf8(*found->record).c_str());
+  std::printf("%s\n", found->table->utf8(found->record).c_str());
   return 0;
 }

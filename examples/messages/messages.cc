@@ -39,7 +39,7 @@ bool show(const Language& language, const Language& first, std::string_view key,
   }
   // A text that fell back is in the first table's language.
   const Language& text_language = found->table_index == 0 ? language : first;
-  const stblc::StblMessage message(found->table->units(*found->record));
+  const stblc::StblMessage message(found->table->units(found->record));
   const stblc::FormatResult formatted =
       message.format(text_language.locale, args, result);
   if (!formatted.ok()) {

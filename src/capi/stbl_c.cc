@@ -286,7 +286,7 @@ uint64_t stbl_hash_key(const char* key, size_t key_size) {
 stbl_status stbl_table_find_hash(const stbl_table* table, uint64_t key_hash,
                                  stbl_text* text) {
   if (!table || !text) return STBL_BAD_ARGUMENT;
-  const stblc::StblRecord* record = table->reader.find(key_hash);
+  const std::optional<stblc::StblRecord> record = table->reader.find(key_hash);
   if (!record) return STBL_NOT_FOUND;
   *text = text_of(table->reader, *record);
   return STBL_OK;
@@ -301,10 +301,10 @@ stbl_status stbl_table_find(const stbl_table* table, const char* key,
 stbl_status stbl_table_entry(const stbl_table* table, uint32_t index,
                              uint64_t* key_hash, stbl_text* text) {
   if (!table) return STBL_BAD_ARGUMENT;
-  const auto records = table->reader.records();
-  if (index >= records.size()) return STBL_NOT_FOUND;
-  if (key_hash) *key_hash = records[index].key_hash;
-  if (text) *text = text_of(table->reader, records[index]);
+  if (index >= table->reader.entry_count()) return STBL_NOT_FOUND;
+  const stblc::StblRecord record = table->reader.record(index);
+  if (key_hash) *key_hash = record.key_hash;
+  if (text) *text = text_of(table->reader, record);
   return STBL_OK;
 }
 
@@ -358,7 +358,7 @@ stbl_status stbl_catalog_find_hash(const stbl_catalog* catalog,
   if (!catalog || !text) return STBL_BAD_ARGUMENT;
   const auto found = catalog->catalog.find(key_hash);
   if (!found) return STBL_NOT_FOUND;
-  *text = text_of(*found->table, *found->record);
+  *text = text_of(*found->table, found->record);
   if (table_index) *table_index = found->table_index;
   return STBL_OK;
 }

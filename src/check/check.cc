@@ -108,37 +108,35 @@ class Checker {
   void check(Report* report) {
     const StblReader& translation = report->reader;
     const MessageLocale locale = locale_of(report->file);
-    const std::span<const StblRecord> base_records = base_.records();
+    const uint32_t base_count = base_.entry_count();
     // Below this a second thread costs more than it saves.
-    constexpr size_t kTwoHalves = 1 << 14;
-    const size_t split = base_records.size() >= kTwoHalves
-                             ? base_records.size() / 2
-                             : base_records.size();
+    constexpr uint32_t kTwoHalves = 1 << 14;
+    const uint32_t split =
+        base_count >= kTwoHalves ? base_count / 2 : base_count;
     Part first(*this, *report, locale), second(*this, *report, locale);
     std::exception_ptr failed;
     std::thread other;
-    if (split < base_records.size()) {
+    if (split < base_count) {
       other = std::thread([&] {
         try {
-          second.check(base_records.subspan(split));
+          second.check(split, base_count);
         } catch (...) {
           failed = std::current_exception();
         }
       });
     }
-    first.check(base_records.first(split));
+    first.check(0, split);
     if (other.joinable()) other.join();
     if (failed) std::rethrow_exception(failed);
     first.join(std::move(second));
     // The translation's records no base key found are extra, without
     // looking each up in the base again.
-    const std::span<const StblRecord> records = translation.records();
-    for (size_t i = 0; i < records.size(); ++i) {
+    for (uint32_t i = 0; i < translation.entry_count(); ++i) {
       if (first.matched[i]) continue;
-      const StblRecord& t = records[i];
+      const StblRecord t = translation.record(i);
       ++first.extra;
       first.add(Rule::kExtra, t.key_hash, false,
-                " is not in the base " + quoted(base_file_), nullptr, &t);
+                " is not in the base " + quoted(base_file_), std::nullopt, t);
     }
     report->translated = first.translated;
     report->missing = first.missing;
@@ -166,27 +164,29 @@ class Checker {
         : checker(checker),
           report(report),
           locale(locale),
-          matched(report.reader.records().size()) {}
+          matched(report.reader.entry_count()) {}
 
-    void check(std::span<const StblRecord> base_records) {
+    // The base's records from position `begin` to `end`.
+    void check(uint32_t begin, uint32_t end) {
       const StblReader& translation = report.reader;
-      const StblRecord* const first_record = translation.records().data();
-      constexpr size_t kAhead = 16;  // lookups whose memory is on its way
-      for (size_t i = 0; i < base_records.size(); ++i) {
-        if (i + kAhead < base_records.size()) {
-          translation.prefetch(base_records[i + kAhead].key_hash);
+      const StblReader& base = checker.base_;
+      constexpr uint32_t kAhead = 16;  // lookups whose memory is on its way
+      for (uint32_t i = begin; i < end; ++i) {
+        if (end - i > kAhead) {
+          translation.prefetch(base.record(i + kAhead).key_hash);
         }
-        const StblRecord& b = base_records[i];
-        const StblRecord* t = translation.find(b.key_hash);
-        if (!t) {
+        const StblRecord b = base.record(i);
+        const std::optional<uint32_t> position =
+            translation.position_of(b.key_hash);
+        if (!position) {
           ++missing;
           add(Rule::kMissing, b.key_hash, true,
-              " is missing from " + quoted(report.file), &b, nullptr);
+              " is missing from " + quoted(report.file), b, std::nullopt);
           continue;
         }
-        matched[static_cast<size_t>(t - first_record)] = true;
+        matched[*position] = true;
         ++translated;
-        compare(b, *t);
+        compare(b, translation.record(*position));
       }
     }
 
@@ -197,14 +197,15 @@ class Checker {
       compare_texts(base_text, text, &found, &locale);
       for (TextFinding& f : found) {
         if (f.rule == Rule::kUnchanged) ++unchanged;
-        add(f.rule, b.key_hash, f.in_base, std::move(f.message), &b, &t, f.at);
+        add(f.rule, b.key_hash, f.in_base, std::move(f.message), b, t, f.at);
       }
     }
 
     // `at`: where in the translation's text the finding lies (units), npos
     // for a finding about the key.
     void add(Rule rule, uint64_t key_hash, bool about_base, std::string message,
-             const StblRecord* base, const StblRecord* translation,
+             std::optional<StblRecord> base,
+             std::optional<StblRecord> translation,
              size_t at = std::u16string_view::npos) {
       const Level level = checker.options_.levels[int(rule)];
       if (level == Level::kIgnore) return;
@@ -349,7 +350,9 @@ bool locate(const std::vector<const char*>& sources, const StblReader& base,
       const std::u16string as_bytes = units_of(pair.text, Encoding::kBytes);
       const std::u16string as_1252 =
           units_of(pair.text, Encoding::kWindows1252);
-      const StblRecord* compared = nullptr;
+      // The text last read, and from which table.
+      const StblReader* compared_in = nullptr;
+      std::optional<StblRecord> compared;
       enum { kNoMatch, kUtf8, kOnePerByte } match = kNoMatch;
       for (auto& [f, report] : it->second) {
         if (!f->key) {
@@ -357,11 +360,13 @@ bool locate(const std::vector<const char*>& sources, const StblReader& base,
           f->key = &keys->back();
         }
         if (f->about_base && f->path) continue;  // the first match
-        const StblRecord* record = f->about_base ? f->base : f->translation;
-        if (record != compared) {
+        const std::optional<StblRecord>& record =
+            f->about_base ? f->base : f->translation;
+        const StblReader& table = f->about_base ? base : report->reader;
+        if (&table != compared_in || record != compared) {
+          compared_in = &table;
           compared = record;
-          (f->about_base ? base : report->reader)
-              .utf16_into(*record, &table_text);
+          table.utf16_into(*record, &table_text);
           match = valid_utf8 && as_utf8 == table_text ? kUtf8
                   : as_bytes == table_text || as_1252 == table_text
                       ? kOnePerByte

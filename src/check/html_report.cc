@@ -136,7 +136,8 @@ std::string key_cell(const Finding& f) {
                                               : html_bytes(quoted_key(*f.key));
 }
 
-std::string text_cell(const StblReader& reader, const StblRecord* record,
+std::string text_cell(const StblReader& reader,
+                      const std::optional<StblRecord>& record,
                       unsigned syntaxes, std::u16string* units) {
   if (!record) return "<td class=\"none\">none</td>";
   reader.utf16_into(*record, units);

@@ -5,6 +5,7 @@
 #define STBLC_CHECK_REPORT_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,8 @@ struct Finding {
   std::string message;      // what follows the key in the message
   // Where in its text the finding lies (units); npos: at the key.
   size_t at = std::u16string_view::npos;
-  const StblRecord* base = nullptr;         // the texts, where there are
-  const StblRecord* translation = nullptr;  // some
+  std::optional<StblRecord> base;         // the texts, where there are
+  std::optional<StblRecord> translation;  // some
   // From the sources, where given.
   const std::string* key = nullptr;
   const char* path = nullptr;

@@ -94,10 +94,10 @@ bool parse_hash(std::string_view text, uint64_t* key_hash) {
 
 // The record of a key, or of a key hash written as 16 hexadecimal digits
 // (tried first: a key of that form is rare, a pasted hash is not).
-const StblRecord* find(const StblReader& reader, const char* key) {
+std::optional<StblRecord> find(const StblReader& reader, const char* key) {
   uint64_t key_hash;
   if (parse_hash(key, &key_hash)) {
-    if (const StblRecord* record = reader.find(key_hash)) return record;
+    if (const auto record = reader.find(key_hash)) return record;
   }
   return reader.find_key(key);
 }
@@ -207,7 +207,7 @@ int look_up(const StblReader& reader, const DumpOptions& options,
   }
   std::string json = "{";
   for (const char* key : options.keys) {
-    const StblRecord* record = find(reader, key);
+    const std::optional<StblRecord> record = find(reader, key);
     if (!record) {
       std::string message;
       append(&message, {"stbldump: no key ", quoted_key(key), " in ",

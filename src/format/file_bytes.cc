@@ -107,29 +107,19 @@ Opened open_for_reading(const char* path) {
   return opened;
 }
 
-// A large buffer about to be filled by read() asks for transparent huge
-// pages where the system gives them on request: a 44 MB table then takes
-// 22 page faults instead of 11,000, which cost more than the copy itself.
-// Only a hint; it changes nothing where refused.
-void advise_huge_pages(char* data, size_t size) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (start + size) & ~(kHugePage - 1);
-  if (end > first) {
-    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-  }
-}
-
 bool mappable(const struct stat& st) {
   return S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 // Maps the regular file open as fd; false where mapping is refused
-// (address space limits, file systems without mmap).
-bool map_file(int fd, const struct stat& st, ReadResult* result) {
+// (address space limits, file systems without mmap). `populate` fills the
+// page tables at once, for a caller that reads every page right away: one
+// system call instead of a page fault per few pages.
+bool map_file(int fd, const struct stat& st, ReadResult* result,
+              bool populate = false) {
   const auto size = static_cast<size_t>(st.st_size);
-  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  void* data = mmap(nullptr, size, PROT_READ,
+                    MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
   if (data == MAP_FAILED) return false;
   madvise(data, size, MADV_SEQUENTIAL);
   result->file = FileBytes::mapped(static_cast<char*>(data), size);
@@ -185,6 +175,20 @@ ReadResult read_all(int fd, const struct stat& st, ReadUntil until) {
 
 }  // namespace
 
+// A large buffer about to be filled by read() asks for transparent huge
+// pages where the system gives them on request: a 44 MB table then takes
+// 22 page faults instead of 11,000, which cost more than the copy itself.
+// Only a hint; it changes nothing where refused.
+void advise_huge_pages(const void* data, size_t size) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (start + size) & ~(kHugePage - 1);
+  if (end > first) {
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  }
+}
+
 ReadResult read_file(const char* path, ReadUntil until, FileAccess access) {
   ReadResult result;
   const Opened opened = open_for_reading(path);
@@ -222,7 +226,7 @@ OpenedFile open_file(const char* path, FileAccess access) {
   const FileDescriptor fd(opened.fd);
   ReadResult read;
   if (access != FileAccess::kMap || !mappable(opened.st) ||
-      !map_file(fd.get(), opened.st, &read)) {
+      !map_file(fd.get(), opened.st, &read, /*populate=*/true)) {
     read = read_all(fd.get(), opened.st, ReadUntil::kEnd);
   }
   file.status = read.status;

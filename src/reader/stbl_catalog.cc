@@ -6,8 +6,8 @@ namespace stblc {
 
 std::optional<StblCatalog::Found> StblCatalog::find(uint64_t key_hash) const {
   for (size_t i = 0; i < tables_.size(); ++i) {
-    if (const StblRecord* record = tables_[i]->find(key_hash)) {
-      return Found{tables_[i], i, record};
+    if (const std::optional<StblRecord> record = tables_[i]->find(key_hash)) {
+      return Found{tables_[i], i, *record};
     }
   }
   return std::nullopt;

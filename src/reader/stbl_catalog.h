@@ -24,7 +24,7 @@ class StblCatalog {
   struct Found {
     const StblReader* table;
     size_t table_index;  // its position in the catalog, from 0
-    const StblRecord* record;
+    StblRecord record;
   };
   // Missing from every table: nullopt.
   std::optional<Found> find(uint64_t key_hash) const;

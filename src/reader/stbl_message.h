@@ -6,7 +6,7 @@
 //
 //   const stblc::StblLocale ru("ru_RU.UTF-8");  // once
 //   if (auto found = catalog.find_key("files.count")) {
-//     const stblc::StblMessage message(found->table->units(*found->record));
+//     const stblc::StblMessage message(found->table->units(found->record));
 //     const stblc::MessageArg args[] = {
 //         stblc::MessageArg::integer_value("count", 21)};
 //     std::string text;

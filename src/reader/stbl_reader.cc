@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "format/file_bytes.h"
-#include "format/hash_index.h"
 #include "format/hash_key.h"
 #include "format/hex.h"
 #include "format/little_endian.h"
+#include "format/prefetch.h"
 #include "format/stbl_format.h"
+#include "reader/record_index.h"
 #include "reader/utf16_to_utf8.h"
 
 namespace stblc {
@@ -21,20 +22,38 @@ struct StblReader::Impl {
   std::unique_ptr<StreamFile> stream;
 
   uint8_t version = 0;
-  std::vector<StblRecord> records;
-  HashIndex<> index;  // key hash to position in records
+  // Where each record starts, in file order: (offset - header) / 2 while
+  // that fits, else (`wide`) the offset.
+  std::vector<uint32_t> half_offsets;
+  std::vector<uint64_t> offsets;
+  bool wide = false;
+  uint32_t count = 0;  // records listed
+  RecordIndex index;   // key hash to position
   StblIssue error;
   StblReader::ErrorKind error_kind = StblReader::ErrorKind::kNone;
   std::vector<StblIssue> warnings;
 
-  auto hash_at_fn() const {
-    return [this](uint32_t position) { return records[position].key_hash; };
+  size_t offset_at(uint32_t position) const {
+    return wide ? offsets[position]
+                : stbl::kHeaderSize + 2 * size_t{half_offsets[position]};
   }
+  uint64_t hash_at(uint32_t position) const {
+    return get_u64le(bytes.data() + offset_at(position) +
+                     stbl::kRecordKeyHashOffset);
+  }
+  auto hash_at_fn() const {
+    return [this](uint32_t position) { return hash_at(position); };
+  }
+  void list(size_t offset);
+  bool index_listed();
   bool fail(size_t offset, std::string message,
             StblReader::ErrorKind kind = StblReader::ErrorKind::kInvalid) {
     error = StblIssue{offset, std::move(message)};
     error_kind = kind;
-    records.clear();
+    half_offsets = {};
+    offsets = {};
+    count = 0;
+    index = RecordIndex();
     return false;
   }
   bool cannot_read(ReadStatus status, int error_number) {
@@ -58,8 +77,18 @@ namespace {
 // How far a stream is read ahead of what validation asked for, and how many
 // bytes after the last record it is read to learn whether it ends there.
 constexpr size_t kStreamAhead = size_t{1} << 16;
+// How far ahead of the record being read the walk fetches the file.
+constexpr size_t kWalkAhead = 1024;
 
 std::string number(uint64_t n) { return std::to_string(n); }
+
+// Room for `count` elements, in huge pages where the system gives them:
+// a page fault for each 4 KiB of these arrays cost more than filling them.
+template <typename T>
+void reserve(std::vector<T>* list, size_t count) {
+  list->reserve(count);
+  advise_huge_pages(list->data(), list->capacity() * sizeof(T));
+}
 
 bool all_zero(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -87,8 +116,6 @@ bool StblReader::Impl::validate() {
   error = {};
   error_kind = StblReader::ErrorKind::kNone;
   warnings.clear();
-  records.clear();
-  index = HashIndex<>();
 
   // The header alone first: a stream of anything but a table (/dev/zero)
   // ends at its magic.
@@ -120,56 +147,111 @@ bool StblReader::Impl::validate() {
   return validate_records(get_u32le(data + stbl::kEntryCountOffset));
 }
 
-bool StblReader::Impl::validate_records(uint32_t count) {
+// Adds a record's start to the file-order list.
+inline void StblReader::Impl::list(size_t offset) {
+  const size_t half = (offset - stbl::kHeaderSize) / 2;
+  if (!wide && half > UINT32_MAX) [[unlikely]] {
+    // Past 8 GiB: offsets in full from here on.
+    wide = true;
+    offsets.reserve(half_offsets.capacity());
+    for (const uint32_t earlier : half_offsets) {
+      offsets.push_back(stbl::kHeaderSize + 2 * size_t{earlier});
+    }
+    half_offsets = {};
+  }
+  if (wide) {
+    offsets.push_back(offset);
+  } else {
+    half_offsets.push_back(static_cast<uint32_t>(half));
+  }
+  ++count;
+}
+
+// Adds the records listed so far to the index; false (and the error) at a
+// key hash given twice.
+bool StblReader::Impl::index_listed() {
+  if (stream) {
+    // Listed first, now that the count is known to be there.
+    index.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+      index.stage(hash_at(i), i, hash_at_fn());
+  }
+  uint32_t earlier = 0;
+  const uint32_t twice = index.finish(hash_at_fn(), &earlier);
+  if (twice == RecordIndex::kAbsent) return true;
+  return fail(offset_at(twice),
+              "record " + number(twice) + ": key hash " + hex(hash_at(twice)) +
+                  " appears again (first in record " + number(earlier) + ")");
+}
+
+bool StblReader::Impl::validate_records(uint32_t count_in_header) {
+  // A file's keys are staged for the index as they are listed, while
+  // their heads are in the cache. A stream's size is learned as it is
+  // read, so a count it may not hold reserves nothing: its keys are staged
+  // once its records are listed.
   if (!stream) {
     // Every record takes at least its 12-byte head: a count that the file
-    // cannot hold is refused before anything is allocated for it. A
-    // stream's size is learned as it is read, so its records are not
-    // reserved.
+    // cannot hold is refused before anything is allocated for it.
     const size_t size = bytes.size();
     const size_t room = (size - stbl::kHeaderSize) / stbl::kRecordHeaderSize;
-    if (count > room) {
+    if (count_in_header > room) {
       return fail(stbl::kEntryCountOffset,
-                  "entry count " + number(count) + " needs at least " +
-                      number(stbl::kHeaderSize +
-                             uint64_t{count} * stbl::kRecordHeaderSize) +
+                  "entry count " + number(count_in_header) +
+                      " needs at least " +
+                      number(stbl::kHeaderSize + uint64_t{count_in_header} *
+                                                     stbl::kRecordHeaderSize) +
                       " bytes, the file has " + number(size));
     }
-    records.reserve(count);
+    wide = (size - stbl::kHeaderSize) / 2 > UINT32_MAX;
+    if (wide) {
+      reserve(&offsets, count_in_header);
+    } else {
+      reserve(&half_offsets, count_in_header);
+    }
+    index.reserve(count_in_header);
   }
+  // A record that fails is told after any key given twice before it.
+  const auto fail_at = [this](size_t offset, std::string message) {
+    if (!index_listed()) return false;
+    return fail(offset, std::move(message));
+  };
 
   size_t offset = stbl::kHeaderSize;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count_in_header; ++i) {
     // Named only on failure: a string per record costs more than the rest.
     const auto which = [i] { return "record " + number(i) + ": "; };
-    if (!have(offset + stbl::kRecordHeaderSize, kStreamAhead)) {
+    // have() only where the bytes in hand end first (a stream's, or the
+    // file's last records).
+    if (offset + stbl::kRecordHeaderSize > bytes.size() &&
+        !have(offset + stbl::kRecordHeaderSize, kStreamAhead)) {
       if (error_kind != StblReader::ErrorKind::kNone) return false;
-      return fail(offset, which() + "its head runs past the end of the file");
+      return fail_at(offset,
+                     which() + "its head runs past the end of the file");
     }
-    const uint8_t* data = bytes.data();
-    const uint64_t key_hash =
-        get_u64le(data + offset + stbl::kRecordKeyHashOffset);
-    const uint32_t length =
-        get_u32le(data + offset + stbl::kRecordLengthOffset);
-    const size_t units_offset = offset + stbl::kRecordUnitsOffset;
-    const size_t end = units_offset + size_t{length} * stbl::kUnitSize;
-    if (!have(end, kStreamAhead)) {
+    // Each record's head is read before the next one's place is known:
+    // without a hint, the walk waits on memory at every record.
+    if (offset + kWalkAhead < bytes.size()) {
+      prefetch_memory(bytes.data() + offset + kWalkAhead);
+    }
+    const uint8_t* head = bytes.data() + offset;
+    const uint32_t length = get_u32le(head + stbl::kRecordLengthOffset);
+    const size_t end =
+        offset + stbl::kRecordUnitsOffset + size_t{length} * stbl::kUnitSize;
+    if (end > bytes.size() && !have(end, kStreamAhead)) {
       if (error_kind != StblReader::ErrorKind::kNone) return false;
-      return fail(offset + stbl::kRecordLengthOffset,
-                  which() + "length " + number(length) + " (" +
-                      number(uint64_t{length} * stbl::kUnitSize) +
-                      " bytes) runs past the end of the file");
+      return fail_at(offset + stbl::kRecordLengthOffset,
+                     which() + "length " + number(length) + " (" +
+                         number(uint64_t{length} * stbl::kUnitSize) +
+                         " bytes) runs past the end of the file");
     }
-    const uint32_t earlier = index.find(key_hash, hash_at_fn());
-    if (earlier != HashIndex<>::kAbsent) {
-      return fail(offset, which() + "key hash " + hex(key_hash) +
-                              " appears again (first in record " +
-                              number(earlier) + ")");
+    list(offset);
+    if (!stream) {
+      index.stage(get_u64le(head + stbl::kRecordKeyHashOffset), i,
+                  hash_at_fn());
     }
-    records.push_back(StblRecord{key_hash, length, units_offset});
-    index.insert(key_hash, i, records.size(), hash_at_fn());
     offset = end;
   }
+  if (!index_listed()) return false;
   return validate_end(offset);
 }
 
@@ -193,8 +275,9 @@ StblReader& StblReader::operator=(StblReader&&) noexcept = default;
 bool StblReader::parse(std::span<const uint8_t> bytes) {
   impl_ = std::make_unique<Impl>();
   impl_->bytes = bytes;
-  bytes_ = bytes.data();
-  return impl_->validate();
+  const bool valid = impl_->validate();
+  set_view();
+  return valid;
 }
 
 bool StblReader::open(const std::string& path) {
@@ -207,7 +290,7 @@ bool StblReader::open_mapped(const std::string& path) {
 
 bool StblReader::open_path(const std::string& path, bool mapped) {
   impl_ = std::make_unique<Impl>();
-  bytes_ = nullptr;
+  set_view();
   OpenedFile opened =
       open_file(path.c_str(), mapped ? FileAccess::kMap : FileAccess::kCopy);
   if (opened.status != ReadStatus::kRead) {
@@ -223,8 +306,19 @@ bool StblReader::open_path(const std::string& path, bool mapped) {
     impl_->file = impl_->stream->take();
     impl_->stream.reset();
   }
-  bytes_ = impl_->bytes.data();
+  set_view();
   return valid;
+}
+
+void StblReader::set_view() {
+  static_assert(
+      kFirstRecord == stbl::kHeaderSize && stbl::kRecordKeyHashOffset == 0 &&
+      stbl::kRecordLengthOffset == 8 && stbl::kRecordUnitsOffset == 12);
+  const Impl& impl = *impl_;
+  bytes_ = impl.bytes.data();
+  half_offsets_ = impl.wide ? nullptr : impl.half_offsets.data();
+  offsets_ = impl.wide ? impl.offsets.data() : nullptr;
+  count_ = impl.count;
 }
 
 StblReader::ErrorKind StblReader::error_kind() const {
@@ -235,24 +329,32 @@ const std::vector<StblIssue>& StblReader::warnings() const {
   return impl_->warnings;
 }
 uint8_t StblReader::version() const { return impl_->version; }
-uint32_t StblReader::entry_count() const {
-  return static_cast<uint32_t>(impl_->records.size());
-}
+uint32_t StblReader::entry_count() const { return count_; }
 size_t StblReader::file_size() const { return impl_->bytes.size(); }
-std::span<const StblRecord> StblReader::records() const {
-  return impl_->records;
+
+std::optional<uint32_t> StblReader::position_of(uint64_t key_hash) const {
+  const uint32_t position = impl_->index.find(key_hash, impl_->hash_at_fn());
+  if (position == RecordIndex::kAbsent) return std::nullopt;
+  return position;
 }
 
-const StblRecord* StblReader::find(uint64_t key_hash) const {
+std::optional<StblRecord> StblReader::find(uint64_t key_hash) const {
   const uint32_t position = impl_->index.find(key_hash, impl_->hash_at_fn());
-  return position == HashIndex<>::kAbsent ? nullptr : &impl_->records[position];
+  if (position == RecordIndex::kAbsent) return std::nullopt;
+  return record(position);
 }
 
 void StblReader::prefetch(uint64_t key_hash) const {
   impl_->index.prefetch(key_hash);
 }
 
-const StblRecord* StblReader::find_key(std::string_view key) const {
+size_t StblReader::index_memory() const {
+  const Impl& impl = *impl_;
+  return impl.index.memory() + impl.half_offsets.capacity() * sizeof(uint32_t) +
+         impl.offsets.capacity() * sizeof(uint64_t);
+}
+
+std::optional<StblRecord> StblReader::find_key(std::string_view key) const {
   return find(hash_key(key));
 }
 

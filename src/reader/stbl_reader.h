@@ -2,9 +2,11 @@
 // gives its entries in file order, lookup by key or by key hash in O(1) on
 // average, and each text as UTF-16 units or as UTF-8.
 //
-// The reader keeps the file's bytes and an index of where each record
-// lies. units() gives a text without copying it; utf16(), utf16_into() and
-// utf8() copy or convert it.
+// The reader keeps the file's bytes, where each record starts and an index
+// from key hashes to records: at most 16 bytes per entry beside the file
+// (see reader/record_index.h). Records are read from the file as they are
+// asked for. units() gives a text without copying it; utf16(),
+// utf16_into() and utf8() copy or convert it.
 //
 // open() reads the file into memory once: what the reader gives stays as
 // it was when opened, whatever happens to the file afterwards (truncated,
@@ -26,9 +28,12 @@
 #ifndef STBLC_READER_STBL_READER_H_
 #define STBLC_READER_STBL_READER_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,11 +41,12 @@
 
 namespace stblc {
 
-// One record of the file.
+// One record of the file, as read from it.
 struct StblRecord {
   uint64_t key_hash;
   uint32_t length;      // UTF-16 units
   size_t units_offset;  // where the units start in the file
+  friend bool operator==(const StblRecord&, const StblRecord&) = default;
 };
 
 // A record's text as the file holds it, not copied: `length` UTF-16 units,
@@ -58,6 +64,54 @@ struct StblUnits {
 struct StblIssue {
   size_t offset;
   std::string message;
+};
+
+class StblReader;
+
+// The records in file order, each read from the file as it is asked for: a
+// view, valid while its reader lives and is not opened again.
+class StblRecordList {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = StblRecord;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = StblRecord;
+    Iterator() = default;
+    StblRecord operator*() const;
+    Iterator& operator++() {
+      ++position_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++position_;
+      return before;
+    }
+    friend bool operator==(const Iterator&, const Iterator&) = default;
+
+   private:
+    friend class StblRecordList;
+    Iterator(const StblReader* reader, uint32_t position)
+        : reader_(reader), position_(position) {}
+    const StblReader* reader_ = nullptr;
+    uint32_t position_ = 0;
+  };
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  StblRecord operator[](size_t position) const;
+  Iterator begin() const { return {reader_, 0}; }
+  Iterator end() const { return {reader_, size_}; }
+
+ private:
+  friend class StblReader;
+  StblRecordList(const StblReader* reader, uint32_t size)
+      : reader_(reader), size_(size) {}
+  const StblReader* reader_;
+  uint32_t size_;
 };
 
 class StblReader {
@@ -94,16 +148,32 @@ class StblReader {
   uint8_t version() const;
   uint32_t entry_count() const;
   size_t file_size() const;
-  // The records in file order.
-  std::span<const StblRecord> records() const;
+  // The records in file order, and the one at a position (from 0, below
+  // entry_count()).
+  StblRecordList records() const { return {this, count_}; }
+  StblRecord record(uint32_t position) const {
+    assert(position < count_);
+    const size_t offset =
+        half_offsets_ ? kFirstRecord + 2 * size_t{half_offsets_[position]}
+                      : offsets_[position];
+    return {get_u64(bytes_ + offset), get_u32(bytes_ + offset + 8),
+            offset + 12};
+  }
 
   // The record of a key (through hash_key, so ASCII capitals and small
-  // letters find the same text) or of a key hash; null if there is none.
-  const StblRecord* find_key(std::string_view key) const;
-  const StblRecord* find(uint64_t key_hash) const;
+  // letters find the same text) or of a key hash; nullopt if there is
+  // none.
+  std::optional<StblRecord> find_key(std::string_view key) const;
+  std::optional<StblRecord> find(uint64_t key_hash) const;
+  // The position of the record of a key hash, for callers that mark the
+  // records they found; nullopt if there is none.
+  std::optional<uint32_t> position_of(uint64_t key_hash) const;
   // A hint that find(key_hash) comes soon: its memory starts loading. For
   // many lookups in a row, given some lookups ahead.
   void prefetch(uint64_t key_hash) const;
+  // What the reader keeps beside the file's bytes (its index and record
+  // list), in bytes.
+  size_t index_memory() const;
 
   // The record's text as UTF-16 units, and as UTF-8: surrogate pairs are
   // combined, an unpaired surrogate becomes U+FFFD.
@@ -118,10 +188,35 @@ class StblReader {
  private:
   bool open_path(const std::string& path, bool mapped);
 
+  void set_view();
+  static constexpr size_t kFirstRecord = 17;  // the header's size
+  static uint32_t get_u32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+           uint32_t{p[3]} << 24;
+  }
+  static uint64_t get_u64(const uint8_t* p) {
+    return get_u32(p) | uint64_t{get_u32(p + 4)} << 32;
+  }
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  const uint8_t* bytes_ = nullptr;  // the file's, for units() inline
+  // For units() and record() inline: the file's bytes, and where each
+  // record starts, as (offset - 17) / 2 while that fits 32 bits (records
+  // are an even number of bytes long), else as the offset.
+  const uint8_t* bytes_ = nullptr;
+  const uint32_t* half_offsets_ = nullptr;
+  const uint64_t* offsets_ = nullptr;
+  uint32_t count_ = 0;
 };
+
+inline StblRecord StblRecordList::operator[](size_t position) const {
+  assert(position < size_);
+  return reader_->record(static_cast<uint32_t>(position));
+}
+
+inline StblRecord StblRecordList::Iterator::operator*() const {
+  return reader_->record(position_);
+}
 
 }  // namespace stblc
 

@@ -52,13 +52,21 @@ TEST(StblReader, ReadsBackWhatTheCompilerWrote) {
   EXPECT_EQ(reader.version(), 2);
   ASSERT_EQ(reader.entry_count(), pairs.size());
   for (size_t i = 0; i < pairs.size(); ++i) {
-    const StblRecord& r = reader.records()[i];
+    const StblRecord r = reader.records()[i];
     EXPECT_EQ(r.key_hash, table.entries()[i].key_hash);
     EXPECT_EQ(reader.utf8(r), pairs[i].second);
     // Lookup by key, in any capitals, and by hash.
-    EXPECT_EQ(reader.find_key("KEY." + std::to_string(i)), &r);
+    EXPECT_EQ(reader.find_key("KEY." + std::to_string(i)), r);
+    EXPECT_EQ(reader.position_of(r.key_hash), i);
   }
-  EXPECT_EQ(reader.find_key("absent"), nullptr);
+  EXPECT_EQ(reader.find_key("absent"), std::nullopt);
+  EXPECT_EQ(reader.position_of(hash_key("absent")), std::nullopt);
+  // The list walked in order gives what indexing it gives.
+  size_t position = 0;
+  for (const StblRecord r : reader.records()) {
+    EXPECT_EQ(r, reader.record(static_cast<uint32_t>(position++)));
+  }
+  EXPECT_EQ(position, pairs.size());
 }
 
 TEST(StblReader, ConvertsUnitsToUtf8) {
@@ -77,8 +85,8 @@ TEST(StblReader, ConvertsUnitsToUtf8) {
   }
   StblReader reader;
   ASSERT_TRUE(reader.parse(bytes)) << reader.error().message;
-  const StblRecord* r = reader.find_key("K");
-  ASSERT_NE(r, nullptr);
+  const std::optional<StblRecord> r = reader.find_key("K");
+  ASSERT_TRUE(r);
   EXPECT_EQ(reader.utf8(*r),
             "\xE2\x80\xA2"
             "A"
@@ -114,8 +122,8 @@ TEST(StblReader, GivesBackUtf8TextsOfEveryPlane) {
   const std::vector<uint8_t> bytes = compiled(table);
   StblReader reader;
   ASSERT_TRUE(reader.parse(bytes)) << reader.error().message;
-  const StblRecord* r = reader.find_key("k");
-  ASSERT_NE(r, nullptr);
+  const std::optional<StblRecord> r = reader.find_key("k");
+  ASSERT_TRUE(r);
   EXPECT_EQ(r->length, 2u + 7u + 2u * 16u * 2u);  // a pair for each above
   EXPECT_EQ(reader.utf8(*r), text);
 }
@@ -153,7 +161,7 @@ TEST(StblCatalog, FallsBackInOrderAndViewsTextsInPlace) {
     const auto found = catalog.find_key(c.key);
     ASSERT_TRUE(found) << c.key;
     EXPECT_EQ(found->table_index, c.table_index) << c.key;
-    const StblUnits units = found->table->units(*found->record);
+    const StblUnits units = found->table->units(found->record);
     std::u16string text;
     for (size_t i = 0; i < units.length; ++i) text.push_back(units[i]);
     EXPECT_EQ(text, c.text) << c.key;
@@ -255,8 +263,8 @@ TEST_F(StblReaderFile, OpensFilesAndReportsWhatCannotBeRead) {
   fclose(f);
   StblReader reader;
   ASSERT_TRUE(reader.open(file)) << reader.error().message;
-  const StblRecord* title = reader.find_key("menu.title");
-  ASSERT_NE(title, nullptr);
+  const std::optional<StblRecord> title = reader.find_key("menu.title");
+  ASSERT_TRUE(title);
   EXPECT_EQ(reader.utf8(*title), "Main Menu");
   EXPECT_FALSE(reader.open(path("missing.stbl")));
   EXPECT_NE(reader.error().message.find("No such file"), std::string::npos);
@@ -295,9 +303,9 @@ TEST(StblReader, OpensATableOfCraftedHashes) {
   StblReader reader;
   ASSERT_TRUE(reader.parse(bytes)) << reader.error().message;
   for (size_t i = 0; i < hashes.size(); ++i) {
-    const StblRecord* record = reader.find(hashes[i]);
-    ASSERT_NE(record, nullptr) << i;
-    ASSERT_EQ(record, &reader.records()[i]);
+    const std::optional<StblRecord> record = reader.find(hashes[i]);
+    ASSERT_TRUE(record) << i;
+    ASSERT_EQ(*record, reader.records()[i]);
   }
 }
 

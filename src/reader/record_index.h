@@ -1,0 +1,222 @@
+// The reader's index from key hashes to record positions (0, 1, 2, ... in
+// file order). Not installed: StblReader uses it.
+//
+// Constraints. A table is indexed each time it is opened, and a program
+// opens its tables at start-up: building the index is most of what
+// opening costs beyond reading the file, and its memory stays for the
+// reader's life. At a million entries the file itself is about 90 MB; the
+// reader may keep at most 16 bytes per entry beside it. Lookups of
+// existing and of missing keys must each touch as few cache lines as can
+// be, and the key hashes come from files anyone may have written.
+//
+// Measurements (1M multilingual entries, 89 MB, two cores; CPU time of a
+// process that opens the table mapped; `cat` of the file takes 14 ms).
+// The compiler's growing index (format/hash_index.h: power-of-two slots,
+// at most half full) beside a 24-byte record per entry took 40 bytes per
+// entry and 85 ms. Slots allocated once and filled as the file is walked,
+// each key's slot fetched 8 to 32 keys ahead, took 30 ns a key: more than
+// the walk itself (15 ms). A page fault for each 4 KiB of the arrays
+// filled cost another 10 ms.
+//
+// Design. The entry count is in the header and the file's size bounds it,
+// so the slots are allocated once, never grown: count * 7/5 slots (at most
+// 5/7 full, not a power of two; a hash's 128-bit product with the slot
+// count picks its home, the multiply-shift range reduction Daniel Lemire
+// described in "Fast Random Integer Generation in an Interval", 2019), 8
+// bytes each: 11.2 bytes per entry. A slot holds a position and 32 bits of
+// the seeded mix (format/seeded_mix.h) as a tag, so that a probe past
+// other keys seldom reads the file; linear probing keeps a probe within
+// one or two cache lines at that load. The caller knows how to read the
+// key hash of a position (hash_at), from its file-order list of record
+// offsets (4 bytes per entry) and the file.
+//
+// Filling: as the walk gives each key, stage() puts it in the bucket of
+// its home slot (2^11 slots, 16 KiB: in the cache at once), and finish()
+// adds the buckets in slot order, so that slots fill from first to last
+// rather than at random. The mix is seeded, so a writer cannot crowd a
+// bucket; a bucket that fills up all the same sends its keys straight to
+// the slots, which is slower, never wrong (the order of adding does not
+// change what a lookup finds). Small tables skip the buckets.
+
+#ifndef STBLC_READER_RECORD_INDEX_H_
+#define STBLC_READER_RECORD_INDEX_H_
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "format/file_bytes.h"
+#include "format/prefetch.h"
+#include "format/seeded_mix.h"
+
+namespace stblc {
+
+class RecordIndex {
+ public:
+  static constexpr uint32_t kAbsent = 0xFFFFFFFFu;
+
+  // Allocates the slots for up to `count` positions, all free, and the
+  // buckets that stage them. Throws std::bad_alloc when the memory is not
+  // there.
+  void reserve(size_t count) {
+    *this = RecordIndex();
+    mix_.seed();
+    capacity_ = count + count * 2 / 5 + 1;
+    slots_ = allocate<Slot>(capacity_, /*zeroed=*/true);
+    limit_ = count;
+    if (capacity_ >= kStagedFrom && capacity_ <= UINT32_MAX) {
+      buckets_ = (capacity_ >> kBucketShift) + 1;
+      const size_t mean = (count << kBucketShift) / capacity_;
+      room_ = mean + mean / 8 + 64;
+      fill_ = allocate<uint32_t>(buckets_, /*zeroed=*/true);
+      staged_ = allocate<Staged>(buckets_ * room_, /*zeroed=*/false);
+    }
+  }
+  // Bytes kept for lookups (not the buckets, which finish() frees).
+  size_t memory() const { return capacity_ * sizeof(Slot); }
+
+  // Starts loading the home slot of key_hash into the cache.
+  void prefetch(uint64_t key_hash) const {
+    if (capacity_) prefetch_memory(&slots_[home(mix_(key_hash))]);
+  }
+
+  // The position holding key_hash, or kAbsent. hash_at(position) gives the
+  // key hash at a position.
+  template <typename HashAt>
+  uint32_t find(uint64_t key_hash, const HashAt& hash_at) const {
+    if (!capacity_) return kAbsent;
+    const uint64_t mixed = mix_(key_hash);
+    const uint32_t tag = tag_of(mixed);
+    for (size_t i = home(mixed);; i = next(i)) {
+      const Slot slot = slots_[i];
+      if (slot.position_plus_one == 0) return kAbsent;
+      if (slot.tag == tag && hash_at(slot.position_plus_one - 1) == key_hash) {
+        return slot.position_plus_one - 1;
+      }
+    }
+  }
+
+  // Adds `position`, whose key hash is key_hash, now or at finish().
+  template <typename HashAt>
+  void stage(uint64_t key_hash, uint32_t position, const HashAt& hash_at) {
+    assert(staged_count_ < limit_);  // reserve() made room for it
+    ++staged_count_;
+    const uint64_t mixed = mix_(key_hash);
+    const size_t h = home(mixed);
+    if (staged_) {
+      const size_t bucket = h >> kBucketShift;
+      if (fill_[bucket] < room_) {
+        staged_[bucket * room_ + fill_[bucket]++] =
+            Staged{static_cast<uint32_t>(h), tag_of(mixed), position};
+        return;
+      }
+    }
+    add(h, tag_of(mixed), position, hash_at);
+  }
+
+  // Adds what stage() kept back and frees the buckets. A key hash staged
+  // twice is indexed once: returns the later position of such a pair
+  // (the lowest, where there are several) and in *earlier the first, or
+  // kAbsent.
+  template <typename HashAt>
+  uint32_t finish(const HashAt& hash_at, uint32_t* earlier) {
+    if (staged_) {
+      for (size_t bucket = 0; bucket < buckets_; ++bucket) {
+        const Staged* staged = &staged_[bucket * room_];
+        for (uint32_t i = 0; i < fill_[bucket]; ++i) {
+          add(staged[i].home, staged[i].tag, staged[i].position, hash_at);
+        }
+      }
+      staged_.reset();
+      fill_.reset();
+    }
+    *earlier = earlier_;
+    return twice_;
+  }
+
+ private:
+  struct Slot {
+    uint32_t tag;
+    uint32_t position_plus_one;  // 0: free
+  };
+  struct Staged {
+    uint32_t home, tag, position;
+  };
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+  template <typename T>
+  using Array = std::unique_ptr<T[], Free>;
+  // g++ and clang have it; -Wpedantic is told it is meant.
+  __extension__ typedef unsigned __int128 Product;
+
+  // A bucket covers 2^11 slots (16 KiB); tables of fewer than 2^16 slots
+  // fit the cache whole and are filled directly.
+  static constexpr int kBucketShift = 11;
+  static constexpr size_t kStagedFrom = size_t{1} << 16;
+
+  // `count` elements in huge pages where the system gives them (a page
+  // fault for each 4 KiB cost more than filling them); zeroed if asked.
+  template <typename T>
+  static Array<T> allocate(size_t count, bool zeroed) {
+    void* p = zeroed ? std::calloc(count, sizeof(T))
+                     : std::malloc(std::max<size_t>(count, 1) * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    advise_huge_pages(p, count * sizeof(T));
+    return Array<T>(static_cast<T*>(p));
+  }
+
+  static uint32_t tag_of(uint64_t mixed) {
+    return static_cast<uint32_t>(mixed);
+  }
+  size_t home(uint64_t mixed) const {
+    return static_cast<size_t>((static_cast<Product>(mixed) * capacity_) >> 64);
+  }
+  size_t next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
+
+  // Puts `position` in the first free slot from `home`, unless a slot on
+  // the way holds its key hash: then the pair is noted, later position
+  // first, and nothing added.
+  template <typename HashAt>
+  void add(size_t home, uint32_t tag, uint32_t position,
+           const HashAt& hash_at) {
+    size_t i = home;
+    for (;; i = next(i)) {
+      const Slot slot = slots_[i];
+      if (slot.position_plus_one == 0) break;
+      if (slot.tag == tag &&
+          hash_at(slot.position_plus_one - 1) == hash_at(position)) {
+        const uint32_t other = slot.position_plus_one - 1;
+        const uint32_t later = std::max(other, position);
+        if (later < twice_) {
+          twice_ = later;
+          earlier_ = std::min(other, position);
+        }
+        return;
+      }
+    }
+    slots_[i] = Slot{tag, position + 1};
+  }
+
+  SeededMix mix_;
+  Array<Slot> slots_;
+  size_t capacity_ = 0;      // slots; 0 before reserve()
+  size_t limit_ = 0;         // positions reserve() made room for
+  size_t staged_count_ = 0;  // positions given to stage()
+  // The buckets, while staging: bucket b's keys at staged_[b * room_],
+  // fill_[b] of them.
+  Array<Staged> staged_;
+  Array<uint32_t> fill_;
+  size_t buckets_ = 0;
+  size_t room_ = 0;
+  uint32_t twice_ = kAbsent;  // the pair of positions with one key hash
+  uint32_t earlier_ = 0;
+};
+
+}  // namespace stblc
+
+#endif  // STBLC_READER_RECORD_INDEX_H_
