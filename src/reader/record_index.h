@@ -60,9 +60,10 @@ class RecordIndex {
   static constexpr uint32_t kAbsent = 0xFFFFFFFFu;
 
   // Allocates the slots for up to `count` positions, all free, and the
-  // buckets that stage them. Throws std::bad_alloc when the memory is not
-  // there.
-  void reserve(size_t count) {
+  // buckets that stage them (room for `bucket_room` keys each; 0: an
+  // eighth more than a bucket's share, which only tests change). Throws
+  // std::bad_alloc when the memory is not there.
+  void reserve(size_t count, size_t bucket_room = 0) {
     *this = RecordIndex();
     mix_.seed();
     capacity_ = count + count * 2 / 5 + 1;
@@ -71,7 +72,7 @@ class RecordIndex {
     if (capacity_ >= kStagedFrom && capacity_ <= UINT32_MAX) {
       buckets_ = (capacity_ >> kBucketShift) + 1;
       const size_t mean = (count << kBucketShift) / capacity_;
-      room_ = mean + mean / 8 + 64;
+      room_ = bucket_room ? bucket_room : mean + mean / 8 + 64;
       fill_ = allocate<uint32_t>(buckets_, /*zeroed=*/true);
       staged_ = allocate<Staged>(buckets_ * room_, /*zeroed=*/false);
     }

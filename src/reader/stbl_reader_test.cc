@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/hash_key.h"
+#include "format/hex.h"
 #include "format/little_endian.h"
 #include "reader/stbl_catalog.h"
 #include "reader/utf16_to_utf8.h"
@@ -439,4 +440,62 @@ TEST(StblReaderStream, StopsWhereTheTableDoes) {
 }
 
 }  // namespace
+// A large table's keys are staged in buckets and added in slot order: a
+// key hash given twice is still the first such record in the file, and a
+// record that runs past the end after it does not hide it, in a file or a
+// pipe.
+TEST(StblReader, TellsTheFirstRepeatedHashOfALargeTable) {
+  constexpr size_t kCount = 100000;
+  constexpr size_t kRecord = 12 + 2;  // a one-unit text
+  std::vector<uint64_t> hashes;
+  for (uint64_t i = 0; i < kCount; ++i) hashes.push_back(i * 7919 + 1);
+  std::vector<uint64_t> twice = hashes;
+  twice[90000] = twice[20000];
+  twice[70000] = twice[30000];
+  twice[95000] = twice[30000];
+  const std::vector<uint8_t> repeated = table_of(twice, "t");
+  // A length that runs past the end of the file, at a record.
+  const auto too_long_at = [&](size_t record) {
+    std::vector<uint8_t> bytes = repeated;
+    put_u32le(bytes.data() + 17 + record * kRecord + 8, 1000000);
+    return bytes;
+  };
+  const std::vector<uint8_t> repeated_then_cut = too_long_at(80000);
+  const std::vector<uint8_t> cut_then_repeated = too_long_at(50000);
+  const std::string first_repeat = "record 70000: key hash " +
+                                   hex(twice[70000]) +
+                                   " appears again (first in record 30000)";
+  const struct {
+    const std::vector<uint8_t>& bytes;
+    size_t offset;
+    std::string says;
+  } cases[] = {
+      {repeated, 17 + 70000 * kRecord, first_repeat},
+      {repeated_then_cut, 17 + 70000 * kRecord, first_repeat},
+      {cut_then_repeated, 17 + 50000 * kRecord + 8,
+       "record 50000: length 1000000 (2000000 bytes) runs past the end of "
+       "the file"},
+  };
+  for (const auto& c : cases) {
+    StblReader parsed;
+    EXPECT_FALSE(parsed.parse(c.bytes));
+    EXPECT_EQ(parsed.error().message, c.says);
+    EXPECT_EQ(parsed.error().offset, c.offset);
+    EXPECT_EQ(parsed.entry_count(), 0u);
+    Feeder feeder(c.bytes, /*ends=*/true);
+    StblReader piped;
+    EXPECT_FALSE(piped.open(feeder.path()));
+    EXPECT_EQ(piped.error().message, c.says);
+    EXPECT_EQ(piped.error().offset, c.offset);
+  }
+  // Without the repeats every key is found where it is, and no other.
+  StblReader reader;
+  ASSERT_TRUE(reader.parse(table_of(hashes, "t")));
+  for (uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(reader.position_of(hashes[i]), i);
+    ASSERT_EQ(reader.find(hashes[i] + 1), std::nullopt) << i;
+  }
+  EXPECT_LE(reader.index_memory(), 16 * kCount);
+}
+
 }  // namespace stblc

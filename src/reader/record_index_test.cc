@@ -1,0 +1,60 @@
+#include "reader/record_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace stblc {
+namespace {
+
+// Keys staged in buckets of every fullness, from none kept back to all
+// sent straight to the slots (room 1), give the same index: each key
+// found at its position, absent keys not, and the first key given again
+// told with where it was first.
+TEST(RecordIndex, SameIndexWhateverTheBucketsHold) {
+  std::vector<uint64_t> hashes;
+  for (uint64_t i = 0; i < 200000; ++i)
+    hashes.push_back(i * 0x9E3779B97F4A7C15u);
+  hashes[150000] = hashes[7];
+  hashes[120000] = hashes[99];
+  hashes[180000] = hashes[7];
+  const auto hash_at = [&](uint32_t position) { return hashes[position]; };
+  for (const size_t room : {size_t{0}, size_t{1}, size_t{500}, size_t{1400}}) {
+    RecordIndex index;
+    index.reserve(hashes.size(), room);
+    for (uint32_t i = 0; i < hashes.size(); ++i)
+      index.stage(hashes[i], i, hash_at);
+    uint32_t earlier = 0;
+    EXPECT_EQ(index.finish(hash_at, &earlier), 120000u) << room;
+    EXPECT_EQ(earlier, 99u) << room;
+    for (uint32_t i = 0; i < hashes.size(); ++i) {
+      // A key given twice leaves the table unusable; it is found, at one
+      // of its positions.
+      const uint32_t found = index.find(hashes[i], hash_at);
+      ASSERT_EQ(hashes[found], hashes[i]) << room << " " << i;
+      const bool repeated =
+          i == 7 || i == 99 || i == 120000 || i == 150000 || i == 180000;
+      if (!repeated) {
+        ASSERT_EQ(found, i) << room;
+      }
+      ASSERT_EQ(index.find(hashes[i] + 1, hash_at), RecordIndex::kAbsent);
+    }
+    EXPECT_LE(index.memory(), 12 * hashes.size());
+  }
+  // Below the buckets' size, and empty.
+  RecordIndex small;
+  small.reserve(3);
+  for (uint32_t i = 0; i < 3; ++i) small.stage(hashes[i], i, hash_at);
+  uint32_t earlier = 0;
+  EXPECT_EQ(small.finish(hash_at, &earlier), RecordIndex::kAbsent);
+  EXPECT_EQ(small.find(hashes[2], hash_at), 2u);
+  RecordIndex none;
+  none.reserve(0);
+  EXPECT_EQ(none.finish(hash_at, &earlier), RecordIndex::kAbsent);
+  EXPECT_EQ(none.find(hashes[0], hash_at), RecordIndex::kAbsent);
+  EXPECT_EQ(RecordIndex().find(hashes[0], hash_at), RecordIndex::kAbsent);
+}
+
+}  // namespace
+}  // namespace stblc
