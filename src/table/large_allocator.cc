@@ -53,14 +53,17 @@ void prefer_huge_pages(void* p, size_t bytes) {
 }
 
 // Chooses the pages of a kSequential mapping of `bytes` whose bytes from
-// `fresh` on have not been touched yet (see the header).
+// `fresh` on have not been touched yet (see the header). The advice always
+// covers the whole mapping: advice for a part splits the mapping in two,
+// which mremap() then refuses to move (pages already faulted keep their
+// size either way).
 void choose_sequential_pages(void* mapping, size_t fresh, size_t bytes) {
 #if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
   char* const p = static_cast<char*>(mapping);
   fresh = (fresh + kSmallPage - 1) / kSmallPage * kSmallPage;
   if (fresh >= bytes) return;
   if (!huge_pages_cheap()) {
-    advise(p + fresh, bytes - fresh, MADV_NOHUGEPAGE);
+    advise(p, bytes, MADV_NOHUGEPAGE);
     return;
   }
   advise(p, bytes, MADV_HUGEPAGE);
@@ -78,10 +81,7 @@ void choose_sequential_pages(void* mapping, size_t fresh, size_t bytes) {
     g_judge.saw_fault(cost);
     cheap = g_judge.cheap();
   }
-  if (!cheap) {
-    const uintptr_t rest = first + kHugePage;
-    advise(reinterpret_cast<char*>(rest), end - rest, MADV_NOHUGEPAGE);
-  }
+  if (!cheap) advise(p, bytes, MADV_NOHUGEPAGE);
 #else
   (void)mapping;
   (void)fresh;
@@ -129,10 +129,13 @@ void* allocate_large(size_t bytes, Access access) {
 void* reallocate_large(void* p, size_t old_bytes, size_t new_bytes) {
 #ifdef MREMAP_MAYMOVE
   if (old_bytes >= kHugePage && new_bytes >= kHugePage) {
+    // Where the system will not move the mapping (it is not one mapping
+    // any more, or there is no room), it is copied as a small one is.
     void* moved = mremap(p, old_bytes, new_bytes, MREMAP_MAYMOVE);
-    if (moved == MAP_FAILED) fail_allocation();
-    choose_sequential_pages(moved, old_bytes, new_bytes);
-    return moved;
+    if (moved != MAP_FAILED) {
+      choose_sequential_pages(moved, old_bytes, new_bytes);
+      return moved;
+    }
   }
 #endif
   void* fresh = allocate_large(new_bytes, Access::kSequential);

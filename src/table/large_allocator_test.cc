@@ -1,6 +1,7 @@
 #include "table/large_allocator.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -80,6 +81,33 @@ TEST_P(LargeAllocation, KeepsItsBytesAsItGrows) {
       free_large(fresh, bytes);
     }
   }
+}
+
+// The judgement may turn while an array grows: its pages are then chosen
+// anew, and it must still move by remapping (advice given to a part of a
+// mapping would split it, and mremap() refuses to move what is not one
+// mapping). A mapping split all the same is copied instead.
+TEST(LargeAllocation, GrowsAcrossAChangeOfJudgement) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  void* p = nullptr;
+  size_t size = 0;
+  bool cheap = true;
+  for (size_t next : {2 * kMiB, 6 * kMiB, 10 * kMiB, 14 * kMiB, 30 * kMiB}) {
+    judge_huge_pages_for_testing(cheap);
+    p = reallocate_large(p, size, next);
+    EXPECT_EQ(wrong_bytes(p, size), 0u) << size << " -> " << next;
+    fill(p, size, next);
+    size = next;
+    cheap = !cheap;
+  }
+  judge_huge_pages_for_testing(true);
+#ifdef MADV_NOHUGEPAGE
+  // Two mappings where there was one.
+  madvise(static_cast<char*>(p) + 2 * kMiB, 2 * kMiB, MADV_NOHUGEPAGE);
+#endif
+  p = reallocate_large(p, size, 40 * kMiB);
+  EXPECT_EQ(wrong_bytes(p, size), 0u);
+  free_large(p, 40 * kMiB);
 }
 
 }  // namespace
