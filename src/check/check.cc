@@ -131,9 +131,8 @@ class Checker {
     first.join(std::move(second));
     // The translation's records no base key found are extra, without
     // looking each up in the base again.
-    for (uint32_t i = 0; i < translation.entry_count(); ++i) {
-      if (first.matched[i]) continue;
-      const StblRecord t = translation.record(i);
+    for (const StblRecord t : translation.records()) {
+      if (first.marked(t.units_offset / 2)) continue;
       ++first.extra;
       first.add(Rule::kExtra, t.key_hash, false,
                 " is not in the base " + quoted(base_file_), std::nullopt, t);
@@ -164,7 +163,7 @@ class Checker {
         : checker(checker),
           report(report),
           locale(locale),
-          matched(report.reader.entry_count()) {}
+          matched(report.reader.file_size() / 128 + 1) {}
 
     // The base's records from position `begin` to `end`.
     void check(uint32_t begin, uint32_t end) {
@@ -176,17 +175,16 @@ class Checker {
           translation.prefetch(base.record(i + kAhead).key_hash);
         }
         const StblRecord b = base.record(i);
-        const std::optional<uint32_t> position =
-            translation.position_of(b.key_hash);
-        if (!position) {
+        const std::optional<StblRecord> t = translation.find(b.key_hash);
+        if (!t) {
           ++missing;
           add(Rule::kMissing, b.key_hash, true,
               " is missing from " + quoted(report.file), b, std::nullopt);
           continue;
         }
-        matched[*position] = true;
+        mark(t->units_offset / 2);
         ++translated;
-        compare(b, translation.record(*position));
+        compare(b, *t);
       }
     }
 
@@ -231,7 +229,7 @@ class Checker {
       warnings += later.warnings;
       locale.unchecked = locale.unchecked || later.locale.unchecked;
       for (size_t i = 0; i < matched.size(); ++i) {
-        matched[i] = matched[i] || later.matched[i];
+        matched[i] |= later.matched[i];
       }
       findings.insert(findings.end(),
                       std::make_move_iterator(later.findings.begin()),
@@ -244,7 +242,11 @@ class Checker {
     uint32_t translated = 0, missing = 0, extra = 0, unchanged = 0;
     uint32_t errors = 0, warnings = 0;
     std::vector<Finding> findings;
-    std::vector<bool> matched;  // the translation's records a key found
+    // The translation's records a key found, a bit each at units_offset / 2
+    // (texts start at least 12 bytes apart).
+    void mark(size_t bit) { matched[bit / 64] |= uint64_t{1} << bit % 64; }
+    bool marked(size_t bit) const { return matched[bit / 64] >> bit % 64 & 1; }
+    std::vector<uint64_t> matched;
     // Reused: no allocation per text.
     std::u16string base_text, text;
     std::vector<TextFinding> found;

@@ -1,5 +1,6 @@
-// The reader's index from key hashes to record positions (0, 1, 2, ... in
-// file order). Not installed: StblReader uses it.
+// The reader's index from key hashes to 32-bit values that locate their
+// records (where a record starts, or its position in the file). Not
+// installed: StblReader uses it.
 //
 // Constraints. A table is indexed each time it is opened, and a program
 // opens its tables at start-up: building the index is most of what
@@ -23,12 +24,14 @@
 // 5/7 full, not a power of two; a hash's 128-bit product with the slot
 // count picks its home, the multiply-shift range reduction Daniel Lemire
 // described in "Fast Random Integer Generation in an Interval", 2019), 8
-// bytes each: 11.2 bytes per entry. A slot holds a position and 32 bits of
+// bytes each: 11.2 bytes per entry. A slot holds the value and 32 bits of
 // the seeded mix (format/seeded_mix.h) as a tag, so that a probe past
 // other keys seldom reads the file; linear probing keeps a probe within
 // one or two cache lines at that load. The caller knows how to read the
-// key hash of a position (hash_at), from its file-order list of record
-// offsets (4 bytes per entry) and the file.
+// key hash of a value (hash_at). The reader stores where each record
+// starts, so that a lookup goes from the slot to the file (two cache
+// misses, where a position would need a third to learn the offset); a
+// later record has a larger value.
 //
 // Filling: as the walk gives each key, stage() puts it in the bucket of
 // its home slot (2^11 slots, 16 KiB: in the cache at once), and finish()
@@ -59,7 +62,7 @@ class RecordIndex {
  public:
   static constexpr uint32_t kAbsent = 0xFFFFFFFFu;
 
-  // Allocates the slots for up to `count` positions, all free, and the
+  // Allocates the slots for up to `count` values, all free, and the
   // buckets that stage them (room for `bucket_room` keys each; 0: an
   // eighth more than a bucket's share, which only tests change). Throws
   // std::bad_alloc when the memory is not there.
@@ -85,8 +88,8 @@ class RecordIndex {
     if (capacity_) prefetch_memory(&slots_[home(mix_(key_hash))]);
   }
 
-  // The position holding key_hash, or kAbsent. hash_at(position) gives the
-  // key hash at a position.
+  // The value of key_hash, or kAbsent. hash_at(value) gives the key hash
+  // of a value.
   template <typename HashAt>
   uint32_t find(uint64_t key_hash, const HashAt& hash_at) const {
     if (!capacity_) return kAbsent;
@@ -94,16 +97,18 @@ class RecordIndex {
     const uint32_t tag = tag_of(mixed);
     for (size_t i = home(mixed);; i = next(i)) {
       const Slot slot = slots_[i];
-      if (slot.position_plus_one == 0) return kAbsent;
-      if (slot.tag == tag && hash_at(slot.position_plus_one - 1) == key_hash) {
-        return slot.position_plus_one - 1;
+      if (slot.value_plus_one == 0) return kAbsent;
+      if (slot.tag == tag && hash_at(slot.value_plus_one - 1) == key_hash) {
+        return slot.value_plus_one - 1;
       }
     }
   }
 
-  // Adds `position`, whose key hash is key_hash, now or at finish().
+  // Adds `value`, whose key hash is key_hash, now or at finish(). Values
+  // must differ (below kAbsent).
   template <typename HashAt>
-  void stage(uint64_t key_hash, uint32_t position, const HashAt& hash_at) {
+  void stage(uint64_t key_hash, uint32_t value, const HashAt& hash_at) {
+    assert(value != kAbsent);
     assert(staged_count_ < limit_);  // reserve() made room for it
     ++staged_count_;
     const uint64_t mixed = mix_(key_hash);
@@ -112,16 +117,16 @@ class RecordIndex {
       const size_t bucket = h >> kBucketShift;
       if (fill_[bucket] < room_) {
         staged_[bucket * room_ + fill_[bucket]++] =
-            Staged{static_cast<uint32_t>(h), tag_of(mixed), position};
+            Staged{static_cast<uint32_t>(h), tag_of(mixed), value};
         return;
       }
     }
-    add(h, tag_of(mixed), position, hash_at);
+    add(h, tag_of(mixed), value, hash_at);
   }
 
   // Adds what stage() kept back and frees the buckets. A key hash staged
-  // twice is indexed once: returns the later position of such a pair
-  // (the lowest, where there are several) and in *earlier the first, or
+  // twice is indexed once: returns the larger value of such a pair (the
+  // lowest, where there are several) and in *earlier the other, or
   // kAbsent.
   template <typename HashAt>
   uint32_t finish(const HashAt& hash_at, uint32_t* earlier) {
@@ -129,7 +134,7 @@ class RecordIndex {
       for (size_t bucket = 0; bucket < buckets_; ++bucket) {
         const Staged* staged = &staged_[bucket * room_];
         for (uint32_t i = 0; i < fill_[bucket]; ++i) {
-          add(staged[i].home, staged[i].tag, staged[i].position, hash_at);
+          add(staged[i].home, staged[i].tag, staged[i].value, hash_at);
         }
       }
       staged_.reset();
@@ -142,10 +147,10 @@ class RecordIndex {
  private:
   struct Slot {
     uint32_t tag;
-    uint32_t position_plus_one;  // 0: free
+    uint32_t value_plus_one;  // 0: free
   };
   struct Staged {
-    uint32_t home, tag, position;
+    uint32_t home, tag, value;
   };
   struct Free {
     void operator()(void* p) const { std::free(p); }
@@ -179,42 +184,41 @@ class RecordIndex {
   }
   size_t next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
 
-  // Puts `position` in the first free slot from `home`, unless a slot on
-  // the way holds its key hash: then the pair is noted, later position
-  // first, and nothing added.
+  // Puts `value` in the first free slot from `home`, unless a slot on the
+  // way holds its key hash: then the pair is noted, larger value first,
+  // and nothing added.
   template <typename HashAt>
-  void add(size_t home, uint32_t tag, uint32_t position,
-           const HashAt& hash_at) {
+  void add(size_t home, uint32_t tag, uint32_t value, const HashAt& hash_at) {
     size_t i = home;
     for (;; i = next(i)) {
       const Slot slot = slots_[i];
-      if (slot.position_plus_one == 0) break;
+      if (slot.value_plus_one == 0) break;
       if (slot.tag == tag &&
-          hash_at(slot.position_plus_one - 1) == hash_at(position)) {
-        const uint32_t other = slot.position_plus_one - 1;
-        const uint32_t later = std::max(other, position);
+          hash_at(slot.value_plus_one - 1) == hash_at(value)) {
+        const uint32_t other = slot.value_plus_one - 1;
+        const uint32_t later = std::max(other, value);
         if (later < twice_) {
           twice_ = later;
-          earlier_ = std::min(other, position);
+          earlier_ = std::min(other, value);
         }
         return;
       }
     }
-    slots_[i] = Slot{tag, position + 1};
+    slots_[i] = Slot{tag, value + 1};
   }
 
   SeededMix mix_;
   Array<Slot> slots_;
   size_t capacity_ = 0;      // slots; 0 before reserve()
-  size_t limit_ = 0;         // positions reserve() made room for
-  size_t staged_count_ = 0;  // positions given to stage()
+  size_t limit_ = 0;         // values reserve() made room for
+  size_t staged_count_ = 0;  // values given to stage()
   // The buckets, while staging: bucket b's keys at staged_[b * room_],
   // fill_[b] of them.
   Array<Staged> staged_;
   Array<uint32_t> fill_;
   size_t buckets_ = 0;
   size_t room_ = 0;
-  uint32_t twice_ = kAbsent;  // the pair of positions with one key hash
+  uint32_t twice_ = kAbsent;  // the pair of values with one key hash
   uint32_t earlier_ = 0;
 };
 

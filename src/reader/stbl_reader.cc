@@ -1,5 +1,6 @@
 #include "reader/stbl_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -41,8 +42,26 @@ struct StblReader::Impl {
     return get_u64le(bytes.data() + offset_at(position) +
                      stbl::kRecordKeyHashOffset);
   }
+  // The index holds where a record starts, as half_offsets does, so that a
+  // lookup goes from its slot to the file; past 8 GiB its position.
+  uint32_t value_of(uint32_t position) const {
+    return wide ? position : half_offsets[position];
+  }
+  size_t offset_of_value(uint32_t value) const {
+    return wide ? offsets[value] : stbl::kHeaderSize + 2 * size_t{value};
+  }
+  uint32_t position_of_value(uint32_t value) const {
+    if (wide) return value;
+    // Starts grow with positions.
+    return static_cast<uint32_t>(
+        std::lower_bound(half_offsets.begin(), half_offsets.end(), value) -
+        half_offsets.begin());
+  }
   auto hash_at_fn() const {
-    return [this](uint32_t position) { return hash_at(position); };
+    return [this](uint32_t value) {
+      return get_u64le(bytes.data() + offset_of_value(value) +
+                       stbl::kRecordKeyHashOffset);
+    };
   }
   void list(size_t offset);
   bool index_listed();
@@ -173,15 +192,18 @@ bool StblReader::Impl::index_listed() {
   if (stream) {
     // Listed first, now that the count is known to be there.
     index.reserve(count);
-    for (uint32_t i = 0; i < count; ++i)
-      index.stage(hash_at(i), i, hash_at_fn());
+    for (uint32_t i = 0; i < count; ++i) {
+      index.stage(hash_at(i), value_of(i), hash_at_fn());
+    }
   }
   uint32_t earlier = 0;
   const uint32_t twice = index.finish(hash_at_fn(), &earlier);
   if (twice == RecordIndex::kAbsent) return true;
-  return fail(offset_at(twice),
-              "record " + number(twice) + ": key hash " + hex(hash_at(twice)) +
-                  " appears again (first in record " + number(earlier) + ")");
+  const uint32_t position = position_of_value(twice);
+  return fail(offset_at(position),
+              "record " + number(position) + ": key hash " +
+                  hex(hash_at(position)) + " appears again (first in record " +
+                  number(position_of_value(earlier)) + ")");
 }
 
 bool StblReader::Impl::validate_records(uint32_t count_in_header) {
@@ -246,7 +268,7 @@ bool StblReader::Impl::validate_records(uint32_t count_in_header) {
     }
     list(offset);
     if (!stream) {
-      index.stage(get_u64le(head + stbl::kRecordKeyHashOffset), i,
+      index.stage(get_u64le(head + stbl::kRecordKeyHashOffset), value_of(i),
                   hash_at_fn());
     }
     offset = end;
@@ -333,15 +355,18 @@ uint32_t StblReader::entry_count() const { return count_; }
 size_t StblReader::file_size() const { return impl_->bytes.size(); }
 
 std::optional<uint32_t> StblReader::position_of(uint64_t key_hash) const {
-  const uint32_t position = impl_->index.find(key_hash, impl_->hash_at_fn());
-  if (position == RecordIndex::kAbsent) return std::nullopt;
-  return position;
+  const uint32_t value = impl_->index.find(key_hash, impl_->hash_at_fn());
+  if (value == RecordIndex::kAbsent) return std::nullopt;
+  return impl_->position_of_value(value);
 }
 
 std::optional<StblRecord> StblReader::find(uint64_t key_hash) const {
-  const uint32_t position = impl_->index.find(key_hash, impl_->hash_at_fn());
-  if (position == RecordIndex::kAbsent) return std::nullopt;
-  return record(position);
+  const uint32_t value = impl_->index.find(key_hash, impl_->hash_at_fn());
+  if (value == RecordIndex::kAbsent) return std::nullopt;
+  const size_t offset = impl_->offset_of_value(value);
+  return StblRecord{get_u64le(bytes_ + offset + stbl::kRecordKeyHashOffset),
+                    get_u32le(bytes_ + offset + stbl::kRecordLengthOffset),
+                    offset + stbl::kRecordUnitsOffset};
 }
 
 void StblReader::prefetch(uint64_t key_hash) const {

@@ -165,8 +165,9 @@ class StblReader {
   // none.
   std::optional<StblRecord> find_key(std::string_view key) const;
   std::optional<StblRecord> find(uint64_t key_hash) const;
-  // The position of the record of a key hash, for callers that mark the
-  // records they found; nullopt if there is none.
+  // The position of the record of a key hash; nullopt if there is none.
+  // It takes a binary search beside find(): a caller that marks the
+  // records it found can mark their units_offset / 2 instead.
   std::optional<uint32_t> position_of(uint64_t key_hash) const;
   // A hint that find(key_hash) comes soon: its memory starts loading. For
   // many lookups in a row, given some lookups ahead.
