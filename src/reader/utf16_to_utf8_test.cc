@@ -256,6 +256,13 @@ TEST(Utf16ToUtf8, EveryKindOfUnits) {
     const StblUnits stbl{reinterpret_cast<const uint8_t*>(bytes.data()) + 1,
                          static_cast<uint32_t>(units.size())};
     const IndexedUnits indexed{&units};
+    // The file's units and a string's go to the block code.
+    EXPECT_EQ(utf16le_bytes(stbl), stbl.bytes);
+    if constexpr (std::endian::native == std::endian::little) {
+      EXPECT_EQ(utf16le_bytes(std::u16string_view(units)),
+                reinterpret_cast<const uint8_t*>(units.data()));
+    }
+    EXPECT_EQ(utf16le_bytes(indexed), nullptr);
     EXPECT_EQ(utf16_to_utf8(std::u16string_view(units)), whole);
     EXPECT_EQ(utf16_to_utf8(stbl, units.size()), whole);
     EXPECT_EQ(utf16_to_utf8(indexed, units.size()), whole);
