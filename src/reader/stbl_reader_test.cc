@@ -489,8 +489,9 @@ TEST(StblReader, TellsTheFirstRepeatedHashOfALargeTable) {
     EXPECT_EQ(piped.error().offset, c.offset);
   }
   // Without the repeats every key is found where it is, and no other.
+  const std::vector<uint8_t> bytes = table_of(hashes, "t");
   StblReader reader;
-  ASSERT_TRUE(reader.parse(table_of(hashes, "t")));
+  ASSERT_TRUE(reader.parse(bytes));  // the bytes outlive the reader
   for (uint32_t i = 0; i < kCount; ++i) {
     ASSERT_EQ(reader.position_of(hashes[i]), i);
     ASSERT_EQ(reader.find(hashes[i] + 1), std::nullopt) << i;
