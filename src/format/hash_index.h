@@ -39,9 +39,6 @@
 #ifndef STBLC_FORMAT_HASH_INDEX_H_
 #define STBLC_FORMAT_HASH_INDEX_H_
 
-#include <sys/random.h>
-#include <time.h>
-
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -52,6 +49,7 @@
 #include <vector>
 
 #include "format/prefetch.h"
+#include "format/seeded_mix.h"
 
 namespace stblc {
 
@@ -123,31 +121,11 @@ class HashIndex {
   };
   using Slot = std::conditional_t<kTagged, TaggedSlot, UntaggedSlot>;
   static constexpr size_t kMinSlots = 1024;
-  // g++ and clang have it; -Wpedantic is told it is meant.
-  __extension__ typedef unsigned __int128 Product;
-
-  // The seeded mix (see the top of this file). FNV's low bits depend mostly
-  // on a key's last byte: the product spreads every bit of the hash over
-  // the top bits, which pick the slot and make the tag.
-  uint64_t mixed(uint64_t key_hash) const {
-    const Product product =
-        static_cast<Product>(key_hash ^ seed_) * multiplier_;
-    return static_cast<uint64_t>(product >> 64) ^
-           static_cast<uint64_t>(product);
-  }
-  // A seed no writer of a table can know; never fails.
-  uint64_t fresh_seed() const {
-    uint64_t seed = 0;
-    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) ==
-        static_cast<ssize_t>(sizeof seed)) {
-      return seed;
-    }
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (static_cast<uint64_t>(now.tv_sec) << 30) ^
-           static_cast<uint64_t>(now.tv_nsec) ^
-           reinterpret_cast<uintptr_t>(this) * 0x9E3779B97F4A7C15u;
-  }
+  // The seeded mix (see the top of this file and format/seeded_mix.h). FNV's
+  // low bits depend mostly on a key's last byte: the product spreads every
+  // bit of the hash over the top bits, which pick the slot and make the
+  // tag.
+  uint64_t mixed(uint64_t key_hash) const { return mix_(key_hash); }
   static uint32_t tag_of(uint64_t mixed_hash) {
     return static_cast<uint32_t>(mixed_hash >> 32);
   }
@@ -198,12 +176,7 @@ class HashIndex {
   void grow(size_t count, const HashAt& hash_at) {
     // The seed is fixed before the first slot is filled, and kept: the
     // tags of the old slots stay valid below.
-    if (slots_.empty()) {
-      seed_ = fresh_seed();
-      // Odd, and with its top bit set: every bit of a hash reaches both
-      // halves of the product.
-      multiplier_ = fresh_seed() | 0x8000000000000001u;
-    }
+    if (slots_.empty()) mix_.seed();
     size_t size = slots_.empty() ? kMinSlots : slots_.size();
     while (count * 2 > size) size *= 2;
     std::vector<Slot, SlotAllocator> old(size, Slot{});
@@ -227,8 +200,7 @@ class HashIndex {
       typename std::allocator_traits<Allocator>::template rebind_alloc<Slot>;
   std::vector<Slot, SlotAllocator> slots_;
   int shift_ = 64;
-  uint64_t seed_ = 0;
-  uint64_t multiplier_ = 0x9E3779B97F4A7C15u;
+  SeededMix mix_;
 };
 
 }  // namespace stblc
