@@ -17,20 +17,14 @@ bool PairStream::worth_a_thread(size_t source_size) {
   return source_size >= kThreadFrom;
 }
 
-PairStream::PairStream(std::string_view source, bool on_thread, TextCheck check,
-                       size_t decode_room)
+PairStream::PairStream(std::string_view source, bool on_thread, TextCheck check)
     : finder_(source),
       check_(check),
       ahead_(
           [this](PairBatch& batch) { return fill(batch); }, on_thread,
           // As many as a batch can get, which a small source bounds.
-          [size = source.size(), check, decode_room](PairBatch& batch) {
+          [size = source.size()](PairBatch& batch) {
             batch.pairs.reserve(std::min(kBatchSize, size / kShortestPair + 1));
-            if (check != TextCheck::kCountUtf8) return;
-            // A byte gives at most one unit.
-            batch.units_room = std::min(decode_room, 2 * size + kDecodeSlack);
-            batch.units =
-                std::make_unique_for_overwrite<uint8_t[]>(batch.units_room);
           }) {}
 
 bool PairStream::fill(PairBatch& batch) {
@@ -62,19 +56,8 @@ bool PairStream::fill(PairBatch& batch) {
       found.holds_utf8 = holds_utf8(found.pair.text);
     }
   } else if (check_ == TextCheck::kCountUtf8) {
-    size_t used = 0;
     for (HashedPair& found : batch.pairs) {
       found.utf8 = count_utf8_units(found.pair.text);
-      found.units = nullptr;
-      const size_t size = 2 * found.utf8.units;
-      if (found.utf8.error || size == 0 ||
-          size + kDecodeSlack > batch.units_room - used) {
-        continue;
-      }
-      uint8_t* out = batch.units.get() + used;
-      decode_utf8_with_slack(found.pair.text, out, found.utf8.units);
-      found.units = out;
-      used += size;
     }
   }
   return !batch.last;

@@ -6,10 +6,6 @@
 // either way. The pair rule itself is PairFinder's; this only batches and
 // hashes.
 //
-// UTF-8 texts are validated and counted here, and decoded into the batch
-// where it has room: work taken off the adding thread, which only copies
-// the units (see docs/design.md).
-//
 // The search allocates nothing once started, so it cannot fail. The first
 // malformed pair ends the stream as a value in its last batch.
 
@@ -18,8 +14,6 @@
 
 #include <cassert>
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -44,10 +38,6 @@ struct HashedPair {
   // By the TextCheck: holds_utf8, or the text's count of units as UTF-8.
   bool holds_utf8;
   Utf8Count utf8;
-  // kCountUtf8, valid text: its utf8.units decoded ahead (UTF-16,
-  // little-endian) into the batch, or null where the batch had no room
-  // left (the adder decodes it then).
-  const uint8_t* units;
 };
 
 struct PairBatch {
@@ -57,25 +47,14 @@ struct PairBatch {
   std::optional<PairError> error;
   // The near tags outside the pairs so far (on the last batch: all).
   NearTags near_tags;
-  // Room for the texts decoded ahead (kCountUtf8), made before the search.
-  std::unique_ptr<uint8_t[]> units;
-  size_t units_room = 0;
 };
 
 class PairStream {
  public:
-  // A batch of texts of 40 units, as translations often are, takes 320 KiB
-  // decoded: most batches fit whole. A longer text that does not fit is
-  // decoded by the adder, as are all where the batch is full.
-  static constexpr size_t kDecodeRoom = size_t{512} << 10;
-
   // The source must outlive the stream and hold no zero byte. With
-  // on_thread, the batches are filled on a second thread. decode_room: the
-  // bytes of decoded texts a batch holds (kCountUtf8), for tests of texts
-  // that do not fit.
+  // on_thread, the batches are filled on a second thread.
   PairStream(std::string_view source, bool on_thread,
-             TextCheck check = TextCheck::kNone,
-             size_t decode_room = kDecodeRoom);
+             TextCheck check = TextCheck::kNone);
 
   // Whether a source of this size is worth a second thread.
   static bool worth_a_thread(size_t source_size);

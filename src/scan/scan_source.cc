@@ -111,9 +111,9 @@ bool Scanner::add(const HashedPair& found) {
     }
     return true;
   }
-  const AddResult added = adder_.add(
-      found.hashes, pair.text, Origin{context_.file, pair.line, pair.column},
-      found.utf8, found.units);
+  const AddResult added =
+      adder_.add(found.hashes, pair.text,
+                 Origin{context_.file, pair.line, pair.column}, found.utf8);
   switch (added.status) {
     case AddStatus::kAdded:
       break;
@@ -206,7 +206,7 @@ ScanResult scan_buffer(std::string_view source, StringTable& table,
                               ? TextCheck::kCountUtf8
                           : context.warn_of_utf8 ? TextCheck::kHoldsUtf8
                                                  : TextCheck::kNone;
-  PairStream stream(text, on_thread, check, context.decode_room);
+  PairStream stream(text, on_thread, check);
   for (;;) {
     const PairBatch& batch = stream.next();
     if (!scanner.add_batch(batch.pairs)) break;  // a limit of the table

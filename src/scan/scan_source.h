@@ -20,7 +20,6 @@
 #include <string_view>
 
 #include "scan/line_tracker.h"
-#include "scan/pair_stream.h"
 #include "scan/source_pairs.h"
 #include "table/string_table.h"
 
@@ -73,9 +72,6 @@ enum class ScanThreads {
 // What a scan needs besides the bytes and the table; all of it optional.
 struct ScanContext {
   ScanThreads threads = ScanThreads::kAuto;  // tests choose, to try both
-  // The bytes of UTF-8 texts decoded ahead per batch of pairs (those that
-  // do not fit are decoded as added): tests choose less, to try both.
-  size_t decode_room = PairStream::kDecodeRoom;
   // Whether texts in UTF-8 compiled one unit per byte are warned of: when
   // no encoding was chosen.
   bool warn_of_utf8 = false;

@@ -31,12 +31,6 @@ std::vector<std::pair<uint64_t, std::string>> contents(const StringTable& t) {
   return out;
 }
 
-std::string written(const StringTable& table) {
-  StringSink sink;
-  EXPECT_TRUE(table.write(sink));
-  return sink.bytes;
-}
-
 std::vector<std::pair<uint64_t, std::string>> hashed(const Pairs& pairs) {
   std::vector<std::pair<uint64_t, std::string>> out;
   for (const auto& [key, text] : pairs) out.emplace_back(hash_key(key), text);
@@ -490,57 +484,6 @@ TEST_F(ScanSource, SkipsWhatCannotBeOpened) {
 // A long line is shown from and up to whole characters, whatever their
 // length and wherever the window's edges fall, so that none is echoed as
 // escapes of its parts.
-// UTF-8 texts are decoded ahead into each batch where it has room, and by
-// the adder where not: with the room the scan has, none at all, and a few
-// texts' worth (each batch then ends with texts decoded as added), on one
-// thread and two, the table is the one StringTable::add() makes pair by
-// pair. Texts of every UTF-8 length, replaced by shorter and longer ones,
-// and a source that ends in invalid UTF-8, whose error is located alike.
-TEST(ScanUtf8, TextsDecodedAheadOrAsAddedMakeTheSameTable) {
-  const std::string pieces[] = {"a",
-                                "\xC3\xA9",
-                                "\xE2\x82\xAC",
-                                "\xF0\x9F\x98\x80",
-                                "plain words ",
-                                "\xD0\x96\xD0\xB8"};
-  std::string source;
-  StringTable plain(stbl::kMaxEntries, Encoding::kUtf8);
-  // More batches than are in hand at once, so that batches are reused.
-  for (int i = 0; i < 80000; ++i) {
-    std::string text;
-    for (int j = 0; j < i % 37; ++j) text += pieces[(i + j * j) % 6];
-    // A key given again every fifth pair, its text shorter or longer.
-    const std::string key = "k." + std::to_string(i % 5 == 4 ? i / 3 : i);
-    source += "<KEY>" + key + "</KEY><STR>" + text + "</STR>\n";
-    if (!text.empty()) plain.add(key, text);
-  }
-  const std::string want = written(plain);
-  std::string bad = source + "<KEY>bad</KEY><STR>ok \xE2\x82</STR>";
-
-  for (ScanThreads threads : {ScanThreads::kOne, ScanThreads::kTwo}) {
-    for (size_t room : {PairStream::kDecodeRoom, size_t{0}, size_t{300}}) {
-      SCOPED_TRACE(testing::Message()
-                   << "threads " << (threads == ScanThreads::kTwo ? 2 : 1)
-                   << ", room " << room);
-      ScanContext context;
-      context.threads = threads;
-      context.decode_room = room;
-      StringTable table(stbl::kMaxEntries, Encoding::kUtf8);
-      const ScanResult good = scan_buffer(source, table, context);
-      EXPECT_FALSE(good.error);
-      EXPECT_TRUE(written(table) == want);
-
-      StringTable with_bad(stbl::kMaxEntries, Encoding::kUtf8);
-      const ScanResult result = scan_buffer(bad, with_bad, context);
-      ASSERT_TRUE(result.error);
-      EXPECT_EQ(result.error->kind, ScanErrorKind::kInvalidUtf8);
-      EXPECT_EQ(result.error->bytes, "E2 82");
-      EXPECT_EQ(result.error->offset, bad.rfind("\xE2\x82"));
-      EXPECT_TRUE(written(with_bad) == want);
-    }
-  }
-}
-
 TEST(LineTracker, WindowEdgesFallBetweenCharacters) {
   for (const std::string c : {"\xC3\xA9", "\xE3\x82\xA2", "\xF0\x9F\x98\x80"}) {
     for (size_t shift = 0; shift < c.size(); ++shift) {

@@ -21,11 +21,10 @@ class HashedAdder {
   explicit HashedAdder(StringTable& table) : table_(table) {}
 
   // StringTable::add() of a key whose hashes are given; in a UTF-8 table,
-  // of a text whose count_utf8_units() is given too, and, where not null,
-  // its units decoded (decode_utf8(), 2 * utf8.units bytes).
+  // of a text whose count_utf8_units() is given too.
   AddResult add(const KeyHashes& key, std::string_view text, Origin origin,
-                const Utf8Count& utf8, const uint8_t* decoded = nullptr) {
-    return table_.add_hashed(key, text, origin, &utf8, decoded);
+                const Utf8Count& utf8) {
+    return table_.add_hashed(key, text, origin, &utf8);
   }
   const StringEntry* find(uint64_t key_hash) const {
     return table_.find(key_hash);

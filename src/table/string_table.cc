@@ -59,9 +59,7 @@ AddResult StringTable::add(std::string_view key, std::string_view text,
 }
 
 AddResult StringTable::add_hashed(const KeyHashes& key, std::string_view text,
-                                  Origin origin, const Utf8Count* utf8,
-                                  const uint8_t* decoded) {
-  assert(!decoded || (utf8 && !utf8->error));  // units of a valid text
+                                  Origin origin, const Utf8Count* utf8) {
   // The text's units, and the bytes that hold them.
   uint64_t units = text.size();
   if (!one_unit_per_byte(encoding_)) {
@@ -78,9 +76,7 @@ AddResult StringTable::add_hashed(const KeyHashes& key, std::string_view text,
   const size_t size = one_unit_per_byte(encoding_) ? units : 2 * units;
   const uint64_t key_hash = key.key_hash;
   auto store = [&](uint8_t* bytes) {
-    if (decoded) {
-      std::memcpy(bytes, decoded, size);
-    } else if (!one_unit_per_byte(encoding_)) {
+    if (!one_unit_per_byte(encoding_)) {
       [[maybe_unused]] size_t written;
       decode_utf8(text, bytes, units, &written);
       assert(written == units);
@@ -91,9 +87,7 @@ AddResult StringTable::add_hashed(const KeyHashes& key, std::string_view text,
   };
   // New room for the text's units, and for a decoder's last wide stores.
   auto store_new = [&] {
-    if (one_unit_per_byte(encoding_) || decoded) {
-      return store(allocate_text(size));
-    }
+    if (one_unit_per_byte(encoding_)) return store(allocate_text(size));
     uint8_t* bytes = allocate_text(size, kDecodeSlack);
     decode_utf8_with_slack(text, bytes, units);
     return bytes;

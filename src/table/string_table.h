@@ -101,11 +101,9 @@ class StringTable {
 
  private:
   friend class HashedAdder;  // adds keys hashed elsewhere, fetching ahead
-  // utf8: count_utf8_units(text), where known already (UTF-8 tables);
-  // decoded: then, where not null, the text's units decoded already.
+  // utf8: count_utf8_units(text), where known already (UTF-8 tables).
   AddResult add_hashed(const KeyHashes& key, std::string_view text,
-                       Origin origin, const Utf8Count* utf8 = nullptr,
-                       const uint8_t* decoded = nullptr);
+                       Origin origin, const Utf8Count* utf8 = nullptr);
 
   // The key hash at a position, as the index asks for it.
   auto hash_at_fn() const {
