@@ -21,21 +21,32 @@
 //
 // Design. The entry count is in the header and the file's size bounds it,
 // so the slots are allocated once, never grown: count * 7/5 slots (at most
-// 5/7 full, not a power of two; a hash's 128-bit product with the slot
-// count picks its home, the multiply-shift range reduction Daniel Lemire
-// described in "Fast Random Integer Generation in an Interval", 2019), 8
-// bytes each: 11.2 bytes per entry. A slot holds the value and 32 bits of
-// the seeded mix (format/seeded_mix.h) as a tag, so that a probe past
-// other keys seldom reads the file; linear probing keeps a probe within
-// one or two cache lines at that load. The caller knows how to read the
-// key hash of a value (hash_at). The reader stores where each record
-// starts, so that a lookup goes from the slot to the file (two cache
-// misses, where a position would need a third to learn the offset); a
-// later record has a larger value.
+// 5/7 full), 8 bytes each, 11.2 bytes per entry, in groups of eight that
+// are each one cache line. A hash's 128-bit product with the number of
+// groups picks its home group (the multiply-shift range reduction Daniel
+// Lemire described in "Fast Random Integer Generation in an Interval",
+// 2019; the count need not be a power of two). A group fills from its
+// first slot, and a key goes to the first group from its home on that has
+// a free slot: a search reads a group to its first free slot and stops
+// there, mostly within one cache line. A slot holds the value and 32 bits
+// of the seeded mix (format/seeded_mix.h) as a tag, so that a search
+// seldom reads the file for a key that is not the one sought. The caller
+// knows how to read the key hash of a value (hash_at). The reader stores
+// where each record starts, so that a hit goes from its slot to the file
+// (two cache misses, where a position would need a third to learn the
+// offset); a later record has a larger value.
+//
+// At a million entries a hit took 1,000 ns with the growing index and 24-
+// byte records, 870 with single slots probed in turn and 750 with groups
+// (lookup and conversion to UTF-8, bench/run-peers, CPU time). A missing
+// key took 180 to 220 ns at a load of one half, 250 to 330 with single
+// slots at 5/7, and 210 to 215 with groups: a load of 5/7 is what 16 bytes
+// an entry allow beside the 4-byte list of record starts; at one half the
+// groups' misses took 180 to 200 ns.
 //
 // Filling: as the walk gives each key, stage() puts it in the bucket of
-// its home slot (2^11 slots, 16 KiB: in the cache at once), and finish()
-// adds the buckets in slot order, so that slots fill from first to last
+// its home group (2^8 groups, 16 KiB: in the cache at once), and finish()
+// adds the buckets in group order, so that slots fill from first to last
 // rather than at random. The mix is seeded, so a writer cannot crowd a
 // bucket; a bucket that fills up all the same sends its keys straight to
 // the slots, which is slower, never wrong (the order of adding does not
@@ -69,37 +80,44 @@ class RecordIndex {
   void reserve(size_t count, size_t bucket_room = 0) {
     *this = RecordIndex();
     mix_.seed();
-    capacity_ = count + count * 2 / 5 + 1;
-    slots_ = allocate<Slot>(capacity_, /*zeroed=*/true);
+    groups_ = (count + count * 2 / 5) / kGroup + 1;
+    slots_ = allocate<Slot>(groups_ * kGroup + kGroup, /*zeroed=*/true);
+    // Groups start at cache lines (the allocation has a group to spare).
+    const auto address = reinterpret_cast<uintptr_t>(slots_.get());
+    first_ = slots_.get() + (-address % kGroupBytes) / sizeof(Slot);
     limit_ = count;
-    if (capacity_ >= kStagedFrom && capacity_ <= UINT32_MAX) {
-      buckets_ = (capacity_ >> kBucketShift) + 1;
-      const size_t mean = (count << kBucketShift) / capacity_;
+    if (groups_ >= kStagedFrom && groups_ <= UINT32_MAX) {
+      buckets_ = (groups_ >> kBucketShift) + 1;
+      const size_t mean = (count << kBucketShift) / groups_;
       room_ = bucket_room ? bucket_room : mean + mean / 8 + 64;
       fill_ = allocate<uint32_t>(buckets_, /*zeroed=*/true);
       staged_ = allocate<Staged>(buckets_ * room_, /*zeroed=*/false);
     }
   }
   // Bytes kept for lookups (not the buckets, which finish() frees).
-  size_t memory() const { return capacity_ * sizeof(Slot); }
+  size_t memory() const { return slots_ ? (groups_ + 1) * kGroupBytes : 0; }
 
-  // Starts loading the home slot of key_hash into the cache.
+  // Starts loading the home group of key_hash into the cache.
   void prefetch(uint64_t key_hash) const {
-    if (capacity_) prefetch_memory(&slots_[home(mix_(key_hash))]);
+    if (groups_) prefetch_memory(group(home(mix_(key_hash))));
   }
 
   // The value of key_hash, or kAbsent. hash_at(value) gives the key hash
   // of a value.
   template <typename HashAt>
   uint32_t find(uint64_t key_hash, const HashAt& hash_at) const {
-    if (!capacity_) return kAbsent;
+    if (!groups_) return kAbsent;
     const uint64_t mixed = mix_(key_hash);
     const uint32_t tag = tag_of(mixed);
-    for (size_t i = home(mixed);; i = next(i)) {
-      const Slot slot = slots_[i];
-      if (slot.value_plus_one == 0) return kAbsent;
-      if (slot.tag == tag && hash_at(slot.value_plus_one - 1) == key_hash) {
-        return slot.value_plus_one - 1;
+    for (size_t g = home(mixed);; g = next(g)) {
+      const Slot* slots = group(g);
+      for (size_t k = 0; k < kGroup; ++k) {
+        const Slot slot = slots[k];
+        // A group fills from its first slot: a free one ends the search.
+        if (slot.value_plus_one == 0) return kAbsent;
+        if (slot.tag == tag && hash_at(slot.value_plus_one - 1) == key_hash) {
+          return slot.value_plus_one - 1;
+        }
       }
     }
   }
@@ -149,6 +167,7 @@ class RecordIndex {
     uint32_t tag;
     uint32_t value_plus_one;  // 0: free
   };
+  static_assert(sizeof(Slot) * 8 == 64);
   struct Staged {
     uint32_t home, tag, value;
   };
@@ -160,10 +179,13 @@ class RecordIndex {
   // g++ and clang have it; -Wpedantic is told it is meant.
   __extension__ typedef unsigned __int128 Product;
 
-  // A bucket covers 2^11 slots (16 KiB); tables of fewer than 2^16 slots
+  // A group of slots is a cache line.
+  static constexpr size_t kGroup = 8;
+  static constexpr size_t kGroupBytes = 64;
+  // A bucket covers 2^8 groups (16 KiB); tables of fewer than 2^13 groups
   // fit the cache whole and are filled directly.
-  static constexpr int kBucketShift = 11;
-  static constexpr size_t kStagedFrom = size_t{1} << 16;
+  static constexpr int kBucketShift = 8;
+  static constexpr size_t kStagedFrom = size_t{1} << 13;
 
   // `count` elements in huge pages where the system gives them (a page
   // fault for each 4 KiB cost more than filling them); zeroed if asked.
@@ -179,37 +201,44 @@ class RecordIndex {
   static uint32_t tag_of(uint64_t mixed) {
     return static_cast<uint32_t>(mixed);
   }
+  // The home group.
   size_t home(uint64_t mixed) const {
-    return static_cast<size_t>((static_cast<Product>(mixed) * capacity_) >> 64);
+    return static_cast<size_t>((static_cast<Product>(mixed) * groups_) >> 64);
   }
-  size_t next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
+  size_t next(size_t g) const { return g + 1 == groups_ ? 0 : g + 1; }
+  Slot* group(size_t g) const { return first_ + g * kGroup; }
 
-  // Puts `value` in the first free slot from `home`, unless a slot on the
-  // way holds its key hash: then the pair is noted, larger value first,
-  // and nothing added.
+  // Puts `value` in the first free slot from its home group on, unless a
+  // slot on the way holds its key hash: then the pair is noted, larger
+  // value first, and nothing added.
   template <typename HashAt>
   void add(size_t home, uint32_t tag, uint32_t value, const HashAt& hash_at) {
-    size_t i = home;
-    for (;; i = next(i)) {
-      const Slot slot = slots_[i];
-      if (slot.value_plus_one == 0) break;
-      if (slot.tag == tag &&
-          hash_at(slot.value_plus_one - 1) == hash_at(value)) {
-        const uint32_t other = slot.value_plus_one - 1;
-        const uint32_t later = std::max(other, value);
-        if (later < twice_) {
-          twice_ = later;
-          earlier_ = std::min(other, value);
+    for (size_t g = home;; g = next(g)) {
+      Slot* slots = group(g);
+      for (size_t k = 0; k < kGroup; ++k) {
+        const Slot slot = slots[k];
+        if (slot.value_plus_one == 0) {
+          slots[k] = Slot{tag, value + 1};
+          return;
         }
-        return;
+        if (slot.tag == tag &&
+            hash_at(slot.value_plus_one - 1) == hash_at(value)) {
+          const uint32_t other = slot.value_plus_one - 1;
+          const uint32_t later = std::max(other, value);
+          if (later < twice_) {
+            twice_ = later;
+            earlier_ = std::min(other, value);
+          }
+          return;
+        }
       }
     }
-    slots_[i] = Slot{tag, value + 1};
   }
 
   SeededMix mix_;
   Array<Slot> slots_;
-  size_t capacity_ = 0;      // slots; 0 before reserve()
+  Slot* first_ = nullptr;    // the first group, in slots_
+  size_t groups_ = 0;        // 0 before reserve()
   size_t limit_ = 0;         // values reserve() made room for
   size_t staged_count_ = 0;  // values given to stage()
   // The buckets, while staging: bucket b's keys at staged_[b * room_],
