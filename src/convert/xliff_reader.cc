@@ -177,6 +177,10 @@ class Reader {
   CatalogEntry entry_;
   bool unit_has_target_ = false;
   bool msgid_is_source_ = false;
+  // Whether a note for translators was read in this unit: the next one
+  // goes on a line of its own even after an empty one, which the writer
+  // gives for a note's empty line.
+  bool note_read_ = false;
   // The key exactly, where the unit's attributes could not hold it.
   std::optional<std::string> key_from_note_;
   std::vector<Piece> unit_source_, unit_target_;
@@ -273,8 +277,9 @@ void Reader::note(std::string_view category, std::string text) {
   } else if (category == xliff::kKey) {
     key_from_note_ = std::move(text);
   } else {
-    if (!e.note.empty()) e.note += '\n';
+    if (note_read_) e.note += '\n';
     e.note += text;
+    note_read_ = true;
   }
 }
 
@@ -414,6 +419,7 @@ void Reader::start(const XML_Char* name, const XML_Char** attributes) {
     in_unit_ = true;
     entry_ = CatalogEntry();
     msgid_is_source_ = false;
+    note_read_ = false;
     entry_.offset = offset;
     const std::string_view name_attribute =
         attribute(version_ == 1 ? "resname" : "name");

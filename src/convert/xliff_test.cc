@@ -92,6 +92,10 @@ Catalog hard_catalog() {
   CatalogEntry notes = entry("notes", "N", "N");
   notes.note = "first line\n\n  third & <last>\r\n";
   c.entries.push_back(notes);
+  // A note whose first line is empty (written as an empty note first).
+  CatalogEntry blank_first = entry("blank_first", "B", "B");
+  blank_first.note = "\nsecond line";
+  c.entries.push_back(blank_first);
   CatalogEntry po = entry("ctx", "msg", "Nachricht");
   po.msgctxt = "ctx";
   po.translator_comments = {"checked", ""};
