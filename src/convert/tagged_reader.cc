@@ -48,7 +48,8 @@ std::string note_of_comment(std::string_view between) {
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    // A line's trailing CRs are its line end's, as a writer gives them.
+    while (line.ends_with('\r')) line.remove_suffix(1);
     note += without_mark(line);
     if (end == std::string_view::npos) break;
     note += '\n';
