@@ -54,6 +54,14 @@ FileBytes FileBytes::buffered(std::unique_ptr<char[]> buffer, size_t size) {
   return file;
 }
 
+FileBytes FileBytes::buffered(PageArray<char> pages, size_t size) {
+  FileBytes file;
+  file.pages_ = std::move(pages);
+  file.data_ = file.pages_.get();
+  file.size_ = size;
+  return file;
+}
+
 FileBytes::~FileBytes() { reset(); }
 
 FileBytes::FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
@@ -64,6 +72,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     buffer_ = std::move(other.buffer_);
+    pages_ = std::move(other.pages_);
     released_ = std::exchange(other.released_, 0);
   }
   return *this;
@@ -74,6 +83,7 @@ void FileBytes::reset() {
   data_ = nullptr;
   size_ = 0;
   buffer_.reset();
+  pages_.reset();
 }
 
 void FileBytes::release_before(size_t offset) {
@@ -131,26 +141,38 @@ bool map_file(int fd, const struct stat& st, ReadResult* result,
 ReadResult read_all(int fd, const struct stat& st, ReadUntil until) {
   ReadResult result;
   // One more byte than fstat said, to learn without a second buffer that
-  // the file ends there; pipes and devices report no useful size.
+  // the file ends there; pipes and devices report no useful size. A
+  // regular file's buffer starts at a huge page (format/page_array.h):
+  // its page faults cost more than the copy, and malloc's blocks, which
+  // start inside a page, took 1.6 to 9 times as long for 160 MB.
   size_t capacity =
       mappable(st) ? static_cast<size_t>(st.st_size) + 1 : kUnknownSizeChunk;
-  auto data = std::make_unique_for_overwrite<char[]>(capacity);
-  advise_huge_pages(data.get(), capacity);
+  PageArray<char> pages;
+  std::unique_ptr<char[]> buffer;
+  if (mappable(st)) {
+    pages = PageArray<char>(capacity, PageRounding::kKept);
+  } else {
+    buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  }
+  char* data = pages ? pages.get() : buffer.get();
   size_t size = 0;
   bool zero_seen = false;
   for (;;) {
     if (size == capacity) {
+      // A stream, or a file that grew as it was read.
       capacity *= 2;
       auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-      std::memcpy(larger.get(), data.get(), size);
-      data = std::move(larger);
+      std::memcpy(larger.get(), data, size);
+      buffer = std::move(larger);
+      pages.reset();
+      data = buffer.get();
     }
     // After the zero byte, one small read tells whether anything follows
     // it (the scanner warns when something does), however the writer
     // split its writes.
     const size_t room =
         zero_seen ? std::min(capacity - size, kPeekAfterZero) : capacity - size;
-    const ssize_t n = read(fd, data.get() + size, room);
+    const ssize_t n = read(fd, data + size, room);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -160,16 +182,20 @@ ReadResult read_all(int fd, const struct stat& st, ReadUntil until) {
     }
     const char* zero =
         until == ReadUntil::kFirstZero && !zero_seen
-            ? static_cast<const char*>(std::memchr(data.get() + size, 0, n))
+            ? static_cast<const char*>(std::memchr(data + size, 0, n))
             : nullptr;
     size += static_cast<size_t>(n);
     // For the scanner nothing after the first zero byte is used, so no
     // more is read than shows whether a byte follows it: /dev/zero, or a
     // pipe that never ends, ends here.
-    if (zero_seen || (zero && zero + 1 < data.get() + size)) break;
+    if (zero_seen || (zero && zero + 1 < data + size)) break;
     zero_seen = zero != nullptr;
   }
-  result.file = FileBytes::buffered(std::move(data), size);
+  if (pages) {
+    result.file = FileBytes::buffered(std::move(pages), size);
+    return result;
+  }
+  result.file = FileBytes::buffered(std::move(buffer), size);
   return result;
 }
 

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "format/page_array.h"
+
 namespace stblc {
 
 enum class ReadStatus {
@@ -36,6 +38,7 @@ class FileBytes {
   // Takes over a mapping of a file, or a buffer of read bytes.
   static FileBytes mapped(const char* data, size_t size);
   static FileBytes buffered(std::unique_ptr<char[]> buffer, size_t size);
+  static FileBytes buffered(PageArray<char> pages, size_t size);
   ~FileBytes();
   FileBytes(FileBytes&& other) noexcept;
   FileBytes& operator=(FileBytes&& other) noexcept;
@@ -43,7 +46,7 @@ class FileBytes {
   std::string_view bytes() const { return {data_, size_}; }
   // Whether the bytes are a mapping, which raises SIGBUS where the file
   // has shrunk since.
-  bool is_mapped() const { return data_ && !buffer_; }
+  bool is_mapped() const { return data_ && !buffer_ && !pages_; }
 
   // Tells that the bytes before offset will not be needed again soon: a
   // mapped file gives their pages back, which keeps the memory of a run to
@@ -55,7 +58,8 @@ class FileBytes {
 
   const char* data_ = nullptr;
   size_t size_ = 0;
-  std::unique_ptr<char[]> buffer_;  // when read, not mapped
+  std::unique_ptr<char[]> buffer_;  // when read, not mapped: a stream's
+  PageArray<char> pages_;           // or a regular file's
   size_t released_ = 0;             // mapped bytes given back so far
 };
 

@@ -95,6 +95,19 @@ TEST_F(ReadFile, CopiesWhenAsked) {
   ASSERT_EQ(copied.status, ReadStatus::kRead);
   std::ofstream(file, std::ios::trunc) << "SECOND";
   EXPECT_EQ(copied.file.bytes(), "first");
+
+  // A large one goes to memory that starts at a huge page.
+  std::string large(5 << 20, 'x');
+  large.back() = 'y';
+  std::ofstream(file, std::ios::trunc) << large;
+  copied = read_file(file.c_str(), ReadUntil::kEnd, FileAccess::kCopy);
+  ASSERT_EQ(copied.status, ReadStatus::kRead);
+  EXPECT_FALSE(copied.file.is_mapped());
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(copied.file.bytes().data()) %
+                (size_t{2} << 20),
+            0u);
+  std::ofstream(file, std::ios::trunc) << "SECOND";
+  EXPECT_EQ(copied.file.bytes(), large);
 }
 
 // A stream is read as far as asked, growing with what arrives.

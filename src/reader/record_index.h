@@ -28,7 +28,7 @@
 // 2019; the count need not be a power of two). A group fills from its
 // first slot, and a key goes to the first group from its home on that has
 // a free slot: a search reads a group to its first free slot and stops
-// there, mostly within one cache line. A slot holds the value and 32 bits
+// there, mostly within one cache line. A slot holds the value and 24 bits
 // of the seeded mix (format/seeded_mix.h) as a tag, so that a search
 // seldom reads the file for a key that is not the one sought. The caller
 // knows how to read the key hash of a value (hash_at). The reader stores
@@ -50,7 +50,13 @@
 // rather than at random. The mix is seeded, so a writer cannot crowd a
 // bucket; a bucket that fills up all the same sends its keys straight to
 // the slots, which is slower, never wrong (the order of adding does not
-// change what a lookup finds). Small tables skip the buckets.
+// change what a lookup finds). Small tables skip the buckets. A staged key
+// takes 8 bytes (its tag is 24 bits so that its home fits beside it, where
+// 12 bytes with a 32-bit tag were written and read again), and a count of
+// the slots used in each group spares the adding its search for a free
+// slot, whose branches went each way at random: adding took 13 ns a key,
+// now 6, and an open of the 160 MB table (mapped, CPU time, the median of
+// 15) 47 ms, now 39; `cat` took 16.
 
 #ifndef STBLC_READER_RECORD_INDEX_H_
 #define STBLC_READER_RECORD_INDEX_H_
@@ -59,11 +65,8 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 
-#include "format/file_bytes.h"
+#include "format/page_array.h"
 #include "format/prefetch.h"
 #include "format/seeded_mix.h"
 
@@ -81,7 +84,7 @@ class RecordIndex {
     *this = RecordIndex();
     mix_.seed();
     groups_ = (count + count * 2 / 5) / kGroup + 1;
-    slots_ = allocate<Slot>(groups_ * kGroup + kGroup, /*zeroed=*/true);
+    slots_ = PageArray<Slot>(groups_ * kGroup + kGroup, PageRounding::kKept);
     // Groups start at cache lines (the allocation has a group to spare).
     const auto address = reinterpret_cast<uintptr_t>(slots_.get());
     first_ = slots_.get() + (-address % kGroupBytes) / sizeof(Slot);
@@ -90,9 +93,10 @@ class RecordIndex {
       buckets_ = (groups_ >> kBucketShift) + 1;
       const size_t mean = (count << kBucketShift) / groups_;
       room_ = bucket_room ? bucket_room : mean + mean / 8 + 64;
-      fill_ = allocate<uint32_t>(buckets_, /*zeroed=*/true);
-      staged_ = allocate<Staged>(buckets_ * room_, /*zeroed=*/false);
+      fill_ = PageArray<uint32_t>(buckets_, PageRounding::kWhole);
+      staged_ = PageArray<Staged>(buckets_ * room_, PageRounding::kWhole);
     }
+    used_ = PageArray<uint8_t>(groups_, PageRounding::kWhole);
   }
   // Bytes kept for lookups (not the buckets, which finish() frees).
   size_t memory() const { return slots_ ? (groups_ + 1) * kGroupBytes : 0; }
@@ -134,8 +138,9 @@ class RecordIndex {
     if (staged_) {
       const size_t bucket = h >> kBucketShift;
       if (fill_[bucket] < room_) {
+        const auto within = static_cast<uint32_t>(h & (kBucketGroups - 1));
         staged_[bucket * room_ + fill_[bucket]++] =
-            Staged{static_cast<uint32_t>(h), tag_of(mixed), value};
+            Staged{within << kTagBits | tag_of(mixed), value};
         return;
       }
     }
@@ -151,13 +156,17 @@ class RecordIndex {
     if (staged_) {
       for (size_t bucket = 0; bucket < buckets_; ++bucket) {
         const Staged* staged = &staged_[bucket * room_];
+        const size_t first = bucket << kBucketShift;
         for (uint32_t i = 0; i < fill_[bucket]; ++i) {
-          add(staged[i].home, staged[i].tag, staged[i].value, hash_at);
+          const uint32_t within_tag = staged[i].within_tag;
+          add(first + (within_tag >> kTagBits), within_tag & kTagMask,
+              staged[i].value, hash_at);
         }
       }
       staged_.reset();
       fill_.reset();
     }
+    used_.reset();
     *earlier = earlier_;
     return twice_;
   }
@@ -168,14 +177,12 @@ class RecordIndex {
     uint32_t value_plus_one;  // 0: free
   };
   static_assert(sizeof(Slot) * 8 == 64);
+  // A staged key: its home group within its bucket above its tag, and its
+  // value. Eight bytes: staging writes and reads them all once.
   struct Staged {
-    uint32_t home, tag, value;
+    uint32_t within_tag;
+    uint32_t value;
   };
-  struct Free {
-    void operator()(void* p) const { std::free(p); }
-  };
-  template <typename T>
-  using Array = std::unique_ptr<T[], Free>;
   // g++ and clang have it; -Wpedantic is told it is meant.
   __extension__ typedef unsigned __int128 Product;
 
@@ -185,21 +192,16 @@ class RecordIndex {
   // A bucket covers 2^8 groups (16 KiB); tables of fewer than 2^13 groups
   // fit the cache whole and are filled directly.
   static constexpr int kBucketShift = 8;
+  static constexpr size_t kBucketGroups = size_t{1} << kBucketShift;
+  // Tags are 24 bits, so that a staged key's home fits beside its tag; a
+  // search reads the file for a key that is not the one sought about once
+  // in 16M slots compared.
+  static constexpr int kTagBits = 32 - kBucketShift;
+  static constexpr uint32_t kTagMask = (uint32_t{1} << kTagBits) - 1;
   static constexpr size_t kStagedFrom = size_t{1} << 13;
 
-  // `count` elements in huge pages where the system gives them (a page
-  // fault for each 4 KiB cost more than filling them); zeroed if asked.
-  template <typename T>
-  static Array<T> allocate(size_t count, bool zeroed) {
-    void* p = zeroed ? std::calloc(count, sizeof(T))
-                     : std::malloc(std::max<size_t>(count, 1) * sizeof(T));
-    if (!p) throw std::bad_alloc();
-    advise_huge_pages(p, count * sizeof(T));
-    return Array<T>(static_cast<T*>(p));
-  }
-
   static uint32_t tag_of(uint64_t mixed) {
-    return static_cast<uint32_t>(mixed);
+    return static_cast<uint32_t>(mixed) & kTagMask;
   }
   // The home group.
   size_t home(uint64_t mixed) const {
@@ -210,41 +212,61 @@ class RecordIndex {
 
   // Puts `value` in the first free slot from its home group on, unless a
   // slot on the way holds its key hash: then the pair is noted, larger
-  // value first, and nothing added.
+  // value first, and nothing added. used_ counts each group's slots, so
+  // that neither the free slot nor a tag that matches is searched for
+  // slot by slot: branches taken at random cost more than the rest.
   template <typename HashAt>
   void add(size_t home, uint32_t tag, uint32_t value, const HashAt& hash_at) {
     for (size_t g = home;; g = next(g)) {
       Slot* slots = group(g);
-      for (size_t k = 0; k < kGroup; ++k) {
-        const Slot slot = slots[k];
-        if (slot.value_plus_one == 0) {
-          slots[k] = Slot{tag, value + 1};
-          return;
-        }
-        if (slot.tag == tag &&
-            hash_at(slot.value_plus_one - 1) == hash_at(value)) {
-          const uint32_t other = slot.value_plus_one - 1;
-          const uint32_t later = std::max(other, value);
-          if (later < twice_) {
-            twice_ = later;
-            earlier_ = std::min(other, value);
-          }
-          return;
-        }
+      const unsigned used = used_[g];
+      unsigned same = 0;
+      for (unsigned k = 0; k < kGroup; ++k) {
+        same |= unsigned{slots[k].tag == tag} << k;
+      }
+      same &= (1u << used) - 1;
+      if (same) [[unlikely]] {
+        if (twice(slots, same, value, hash_at)) return;
+      }
+      if (used < kGroup) {
+        slots[used] = Slot{tag, value + 1};
+        used_[g] = static_cast<uint8_t>(used + 1);
+        return;
       }
     }
   }
 
+  // Whether a slot of `same` (a mask of the group's slots whose tag is
+  // value's) holds value's key hash; if so notes the pair.
+  template <typename HashAt>
+  bool twice(const Slot* slots, unsigned same, uint32_t value,
+             const HashAt& hash_at) {
+    for (unsigned k = 0; k < kGroup; ++k) {
+      if (!(same >> k & 1)) continue;
+      const uint32_t other = slots[k].value_plus_one - 1;
+      if (hash_at(other) != hash_at(value)) continue;
+      const uint32_t later = std::max(other, value);
+      if (later < twice_) {
+        twice_ = later;
+        earlier_ = std::min(other, value);
+      }
+      return true;
+    }
+    return false;
+  }
+
   SeededMix mix_;
-  Array<Slot> slots_;
+  PageArray<Slot> slots_;
   Slot* first_ = nullptr;    // the first group, in slots_
   size_t groups_ = 0;        // 0 before reserve()
   size_t limit_ = 0;         // values reserve() made room for
   size_t staged_count_ = 0;  // values given to stage()
   // The buckets, while staging: bucket b's keys at staged_[b * room_],
   // fill_[b] of them.
-  Array<Staged> staged_;
-  Array<uint32_t> fill_;
+  PageArray<Staged> staged_;
+  PageArray<uint32_t> fill_;
+  // Slots used in each group, while the index is built.
+  PageArray<uint8_t> used_;
   size_t buckets_ = 0;
   size_t room_ = 0;
   uint32_t twice_ = kAbsent;  // the pair of values with one key hash

@@ -8,6 +8,7 @@
 #include "format/hash_key.h"
 #include "format/hex.h"
 #include "format/little_endian.h"
+#include "format/page_array.h"
 #include "format/prefetch.h"
 #include "format/stbl_format.h"
 #include "reader/record_index.h"
@@ -25,8 +26,8 @@ struct StblReader::Impl {
   uint8_t version = 0;
   // Where each record starts, in file order: (offset - header) / 2 while
   // that fits, else (`wide`) the offset.
-  std::vector<uint32_t> half_offsets;
-  std::vector<uint64_t> offsets;
+  std::vector<uint32_t, PageAllocator<uint32_t>> half_offsets;
+  std::vector<uint64_t, PageAllocator<uint64_t>> offsets;
   bool wide = false;
   uint32_t count = 0;  // records listed
   RecordIndex index;   // key hash to position
@@ -100,14 +101,6 @@ constexpr size_t kStreamAhead = size_t{1} << 16;
 constexpr size_t kWalkAhead = 1024;
 
 std::string number(uint64_t n) { return std::to_string(n); }
-
-// Room for `count` elements, in huge pages where the system gives them:
-// a page fault for each 4 KiB of these arrays cost more than filling them.
-template <typename T>
-void reserve(std::vector<T>* list, size_t count) {
-  list->reserve(count);
-  advise_huge_pages(list->data(), list->capacity() * sizeof(T));
-}
 
 bool all_zero(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -226,9 +219,9 @@ bool StblReader::Impl::validate_records(uint32_t count_in_header) {
     }
     wide = (size - stbl::kHeaderSize) / 2 > UINT32_MAX;
     if (wide) {
-      reserve(&offsets, count_in_header);
+      offsets.reserve(count_in_header);
     } else {
-      reserve(&half_offsets, count_in_header);
+      half_offsets.reserve(count_in_header);
     }
     index.reserve(count_in_header);
   }
