@@ -13,8 +13,10 @@ than cores the wall clock also counts the waits for a core, which come in
 slices of milliseconds); the order of the libraries
 turns by one place each round. It reports the medians with min-max over
 the rounds and each figure's ratio to libstbl's (stbl_table_open(), the
-ratio taken round by round), the floor `cat TABLE > /dev/null` (the table
-read in 128 KiB blocks, warm) beside the opens, then the compilers' times
+ratio taken round by round), two floors beside the opens (`cat TABLE >
+/dev/null`: the table read in 128 KiB blocks, warm; and the table mapped
+and its records walked, with no index: what any open that checks a table
+whole costs), then the compilers' times
 on the same entries. A library whose probe was not built or whose compiler
 is missing is skipped, and said so.
 
@@ -117,12 +119,11 @@ def cell(values, ours=None, digits=0):
     return text
 
 
-def lookup_table(libraries, floor, clock):
+def lookup_table(libraries, floors, clock):
     """The rows of the main table: a list of lists, the first the header."""
     ours = libraries[0]
     header = ["per lookup or open"] + [lib.title for lib in libraries]
-    if floor:
-        header.append("floor: `cat TABLE > /dev/null`")
+    header += [floor.title for floor in floors]
     rows = [header]
 
     def row(title, figure, scale, digits, with_floor=False):
@@ -136,7 +137,7 @@ def lookup_table(libraries, floor, clock):
                 line.append(cell(values, digits=digits))
             else:
                 line.append(cell(values, base, digits))
-        if floor:
+        for floor in floors:
             values = [v / scale for v in floor.samples.get(figure, [])]
             base = [v / scale for v in ours.samples.get(figure, [])]
             line.append(cell(values, base, digits)
@@ -146,8 +147,7 @@ def lookup_table(libraries, floor, clock):
     line = ["the table's file, MB"]
     for lib in libraries:
         line.append("%.1f" % (lib.file_size / 1e6))
-    if floor:
-        line.append("")
+    line += [""] * len(floors)
     rows.append(line)
     row("open the table, ms", "open_ns", 1e6, 2, with_floor=True)
     row("memory right after open (VmRSS), MiB", "rss_kib", 1024, 1)
@@ -237,8 +237,14 @@ def main():
             libraries.append(lib)
     if not libraries or libraries[0].name != OURS:
         sys.exit("libstbl's probe is missing: build bench/stbl_peers_stbl")
-    floor = Library("floor", "floor", tool("bench/stbl_peers_stbl"),
-                    os.path.join(out, "t.stbl"), "read")
+    # What an open cannot beat: reading the file, and for one that checks
+    # the table whole, mapping it and walking its records.
+    floors = [Library("floor", "floor: `cat TABLE > /dev/null`",
+                      tool("bench/stbl_peers_stbl"),
+                      os.path.join(out, "t.stbl"), "read"),
+              Library("walk", "floor: map TABLE, walk its records",
+                      tool("bench/stbl_peers_stbl"),
+                      os.path.join(out, "t.stbl"), "walk")]
     sizes = {"stbl": "t.stbl", "stbl_mapped": "t.stbl",
              "gettext": "locale/de/LC_MESSAGES/bench.mo",
              "qt": "bench.qm", "icu": "icu/de.res"}
@@ -246,7 +252,8 @@ def main():
         lib.file_size = os.path.getsize(os.path.join(out, sizes[lib.name]))
 
     # Warm-up: each table read once, so that every round finds it cached.
-    floor.run("open")
+    for floor in floors:
+        floor.run("open")
     for lib in libraries:
         lib.run("open")
 
@@ -254,7 +261,8 @@ def main():
     for r in range(args.rounds):
         turn = r % len(libraries)
         order = libraries[turn:] + libraries[:turn]
-        floor.add("open_ns", float(floor.run("open")["open_ns"]))
+        for floor in floors:
+            floor.add("open_ns", float(floor.run("open")["open_ns"]))
         checksums = {}
         for lib in order:
             opened = lib.run("open")
@@ -270,7 +278,7 @@ def main():
         print("round %d of %d done (checksums agree)" % (r + 1, args.rounds),
               flush=True)
 
-    rows = lookup_table(libraries, floor, "wall" if args.wall else "CPU")
+    rows = lookup_table(libraries, floors, "wall" if args.wall else "CPU")
     title = ("%d entries, medians (min-max) over %d rounds, x: ratio to "
              "libstbl's stbl_table_open() round by round" %
              (args.size, args.rounds))
