@@ -48,15 +48,19 @@
 // its home group (2^8 groups, 16 KiB: in the cache at once), and finish()
 // adds the buckets in group order, so that slots fill from first to last
 // rather than at random. The mix is seeded, so a writer cannot crowd a
-// bucket; a bucket that fills up all the same sends its keys straight to
-// the slots, which is slower, never wrong (the order of adding does not
-// change what a lookup finds). Small tables skip the buckets. A staged key
-// takes 8 bytes (its tag is 24 bits so that its home fits beside it, where
-// 12 bytes with a 32-bit tag were written and read again), and a count of
-// the slots used in each group spares the adding its search for a free
-// slot, whose branches went each way at random: adding took 13 ns a key,
-// now 6, and an open of the 160 MB table (mapped, CPU time, the median of
-// 15) 47 ms, now 39; `cat` took 16.
+// bucket; a bucket that fills up all the same keeps its other keys apart
+// until the buckets are added, which is slower, never wrong (the order of
+// adding does not change what a lookup finds). Small tables skip the buckets. A
+// bucket's keys wait in its own groups (16 KiB: 2,048 keys of 8 bytes, as many
+// as its slots), and finish() takes them out before it adds keys there: staging
+// in an array of its own took 8.4 MB more of new pages at a million entries,
+// and an open took 57.6 ms where it now takes 53.9 (CPU medians of 15,
+// mapped; 76.5 against 73.7 copied). A staged key takes 8 bytes (its tag is 24
+// bits so that its home fits beside it, where 12 bytes with a 32-bit tag were
+// written and read again), and a count of the slots used in each group spares
+// the adding its search for a free slot, whose branches went each way at
+// random: adding took 13 ns a key, now 6, and an open of the 160 MB table
+// (mapped, CPU time, the median of 15) 47 ms, now 39; `cat` took 16.
 
 #ifndef STBLC_READER_RECORD_INDEX_H_
 #define STBLC_READER_RECORD_INDEX_H_
@@ -65,6 +69,10 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "format/page_array.h"
 #include "format/prefetch.h"
@@ -84,22 +92,26 @@ class RecordIndex {
     *this = RecordIndex();
     mix_.seed();
     groups_ = (count + count * 2 / 5) / kGroup + 1;
-    slots_ = PageArray<Slot>(groups_ * kGroup + kGroup, PageRounding::kKept);
+    size_t allocated = groups_;
+    if (groups_ >= kStagedFrom && groups_ <= UINT32_MAX) {
+      // Each bucket stages its keys in its own groups, so these are whole.
+      buckets_ = (groups_ >> kBucketShift) + 1;
+      allocated = buckets_ << kBucketShift;
+      const size_t mean = (count << kBucketShift) / groups_;
+      room_ = std::min(bucket_room ? bucket_room : mean + mean / 8 + 64,
+                       kBucketRoom);
+      fill_ = PageArray<uint32_t>(buckets_, PageRounding::kWhole);
+    }
     // Groups start at cache lines (the allocation has a group to spare).
+    slots_ = PageArray<Slot>((allocated + 1) * kGroup, PageRounding::kKept);
     const auto address = reinterpret_cast<uintptr_t>(slots_.get());
     first_ = slots_.get() + (-address % kGroupBytes) / sizeof(Slot);
+    allocated_ = allocated;
     limit_ = count;
-    if (groups_ >= kStagedFrom && groups_ <= UINT32_MAX) {
-      buckets_ = (groups_ >> kBucketShift) + 1;
-      const size_t mean = (count << kBucketShift) / groups_;
-      room_ = bucket_room ? bucket_room : mean + mean / 8 + 64;
-      fill_ = PageArray<uint32_t>(buckets_, PageRounding::kWhole);
-      staged_ = PageArray<Staged>(buckets_ * room_, PageRounding::kWhole);
-    }
     used_ = PageArray<uint8_t>(groups_, PageRounding::kWhole);
   }
-  // Bytes kept for lookups (not the buckets, which finish() frees).
-  size_t memory() const { return slots_ ? (groups_ + 1) * kGroupBytes : 0; }
+  // Bytes kept for lookups.
+  size_t memory() const { return slots_ ? (allocated_ + 1) * kGroupBytes : 0; }
 
   // Starts loading the home group of key_hash into the cache.
   void prefetch(uint64_t key_hash) const {
@@ -135,16 +147,20 @@ class RecordIndex {
     ++staged_count_;
     const uint64_t mixed = mix_(key_hash);
     const size_t h = home(mixed);
-    if (staged_) {
-      const size_t bucket = h >> kBucketShift;
-      if (fill_[bucket] < room_) {
-        const auto within = static_cast<uint32_t>(h & (kBucketGroups - 1));
-        staged_[bucket * room_ + fill_[bucket]++] =
-            Staged{within << kTagBits | tag_of(mixed), value};
-        return;
-      }
+    if (!buckets_) {
+      add(h, tag_of(mixed), value, hash_at);
+      return;
     }
-    add(h, tag_of(mixed), value, hash_at);
+    const size_t bucket = h >> kBucketShift;
+    if (fill_[bucket] < room_) {
+      const auto within = static_cast<uint32_t>(h & (kBucketGroups - 1));
+      staged_in(bucket)[fill_[bucket]++] =
+          Staged{within << kTagBits | tag_of(mixed), value};
+    } else {
+      // The slots hold staged keys until finish(): a key whose bucket is
+      // full waits there too.
+      late_.push_back({static_cast<uint32_t>(h), tag_of(mixed), value});
+    }
   }
 
   // Adds what stage() kept back and frees the buckets. A key hash staged
@@ -153,17 +169,31 @@ class RecordIndex {
   // kAbsent.
   template <typename HashAt>
   uint32_t finish(const HashAt& hash_at, uint32_t* earlier) {
-    if (staged_) {
+    if (buckets_) {
+      // A bucket's keys are taken out of its groups before they are
+      // cleared: its own, before the bucket before it adds keys that run
+      // on into them. The keys of the buckets up to b fill no more than
+      // the groups up to b + 1: a bucket stages at most as many keys as
+      // its groups have slots.
+      auto keys = std::make_unique_for_overwrite<Staged[]>(2 * kBucketRoom);
+      Staged* current = keys.get();
+      Staged* following = current + kBucketRoom;
+      take_out(0, current);
       for (size_t bucket = 0; bucket < buckets_; ++bucket) {
-        const Staged* staged = &staged_[bucket * room_];
+        if (bucket + 1 < buckets_) take_out(bucket + 1, following);
         const size_t first = bucket << kBucketShift;
         for (uint32_t i = 0; i < fill_[bucket]; ++i) {
-          const uint32_t within_tag = staged[i].within_tag;
+          const uint32_t within_tag = current[i].within_tag;
           add(first + (within_tag >> kTagBits), within_tag & kTagMask,
-              staged[i].value, hash_at);
+              current[i].value, hash_at);
+          assert(reached_ < std::min((bucket + 2) << kBucketShift, groups_));
         }
+        std::swap(current, following);
       }
-      staged_.reset();
+      for (const Late& late : late_) {
+        add(late.home, late.tag, late.value, hash_at);
+      }
+      late_ = {};
       fill_.reset();
     }
     used_.reset();
@@ -183,6 +213,11 @@ class RecordIndex {
     uint32_t within_tag;
     uint32_t value;
   };
+  static_assert(sizeof(Staged) == sizeof(Slot));
+  // A key staged after its bucket was full.
+  struct Late {
+    uint32_t home, tag, value;
+  };
   // g++ and clang have it; -Wpedantic is told it is meant.
   __extension__ typedef unsigned __int128 Product;
 
@@ -197,6 +232,9 @@ class RecordIndex {
   // search reads the file for a key that is not the one sought about once
   // in 16M slots compared.
   static constexpr int kTagBits = 32 - kBucketShift;
+  // A bucket's keys are staged in its own groups: as many as they have
+  // slots.
+  static constexpr size_t kBucketRoom = kBucketGroups * kGroup;
   static constexpr uint32_t kTagMask = (uint32_t{1} << kTagBits) - 1;
   static constexpr size_t kStagedFrom = size_t{1} << 13;
 
@@ -209,6 +247,17 @@ class RecordIndex {
   }
   size_t next(size_t g) const { return g + 1 == groups_ ? 0 : g + 1; }
   Slot* group(size_t g) const { return first_ + g * kGroup; }
+  // Where a bucket's keys wait, in its groups.
+  Staged* staged_in(size_t bucket) const {
+    return reinterpret_cast<Staged*>(group(bucket << kBucketShift));
+  }
+  // Copies a bucket's staged keys to `keys` and frees its groups (past
+  // its staged keys they were never written).
+  void take_out(size_t bucket, Staged* keys) {
+    Staged* staged = staged_in(bucket);
+    std::memcpy(keys, staged, fill_[bucket] * sizeof(Staged));
+    std::memset(static_cast<void*>(staged), 0, fill_[bucket] * sizeof(Staged));
+  }
 
   // Puts `value` in the first free slot from its home group on, unless a
   // slot on the way holds its key hash: then the pair is noted, larger
@@ -231,6 +280,9 @@ class RecordIndex {
       if (used < kGroup) {
         slots[used] = Slot{tag, value + 1};
         used_[g] = static_cast<uint8_t>(used + 1);
+#ifndef NDEBUG
+        reached_ = g < home ? 0 : g;  // a wrap reaches finished groups
+#endif
         return;
       }
     }
@@ -261,10 +313,14 @@ class RecordIndex {
   size_t groups_ = 0;        // 0 before reserve()
   size_t limit_ = 0;         // values reserve() made room for
   size_t staged_count_ = 0;  // values given to stage()
-  // The buckets, while staging: bucket b's keys at staged_[b * room_],
-  // fill_[b] of them.
-  PageArray<Staged> staged_;
+  // The buckets, while staging: fill_[b] keys of bucket b wait in its
+  // groups (staged_in), and late_ those that found it full.
   PageArray<uint32_t> fill_;
+  std::vector<Late> late_;
+  size_t allocated_ = 0;  // groups in slots_, past its first cache line
+#ifndef NDEBUG
+  size_t reached_ = 0;  // the group that the last key added went to
+#endif
   // Slots used in each group, while the index is built.
   PageArray<uint8_t> used_;
   size_t buckets_ = 0;
