@@ -61,6 +61,18 @@
 // the adding its search for a free slot, whose branches went each way at
 // random: adding took 13 ns a key, now 6, and an open of the 160 MB table
 // (mapped, CPU time, the median of 15) 47 ms, now 39; `cat` took 16.
+//
+// Staging writes to 700 buckets at once at a million entries, a line of
+// each at a time: more than the processor tracks, so each line was read
+// from memory before it was written, and the walk waited on those writes
+// (45% of its samples). Each bucket now gathers its keys in a line of its
+// own, which stays in the cache, and writes each line whole once it is
+// full, past the cache (non-temporal stores) where the processor has them:
+// the software write-combining buffers that Jan Wassenberg and Peter
+// Sanders described in "Engineering a Multi-core Radix Sort" (Euro-Par
+// 2011). An open took 39.4 to 41.0 ms, now 33.9 to 36.6 (mapped; copied
+// 71.7, now 63.5; CPU medians of 15 and 9 alternating runs in two
+// sessions, `cat` 21.3 to 22.1).
 
 #ifndef STBLC_READER_RECORD_INDEX_H_
 #define STBLC_READER_RECORD_INDEX_H_
@@ -74,6 +86,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "format/page_array.h"
 #include "format/prefetch.h"
 #include "format/seeded_mix.h"
@@ -84,13 +100,34 @@ class RecordIndex {
  public:
   static constexpr uint32_t kAbsent = 0xFFFFFFFFu;
 
+  // How a bucket's staged keys reach its groups, a cache line at a time:
+  // through the cache, or streamed past it (SSE2's non-temporal stores)
+  // where the processor has them. Both give the same index; tests run
+  // each.
+  enum class LineWriting { kCached, kStreaming };
+  static constexpr bool kCanStream =
+#if defined(__SSE2__)
+      true;
+#else
+      false;
+#endif
+  static constexpr LineWriting kBestLineWriting =
+      kCanStream ? LineWriting::kStreaming : LineWriting::kCached;
+  static std::vector<LineWriting> line_writings() {
+    if (kCanStream) return {LineWriting::kCached, LineWriting::kStreaming};
+    return {LineWriting::kCached};
+  }
+
   // Allocates the slots for up to `count` values, all free, and the
   // buckets that stage them (room for `bucket_room` keys each; 0: an
   // eighth more than a bucket's share, which only tests change). Throws
   // std::bad_alloc when the memory is not there.
-  void reserve(size_t count, size_t bucket_room = 0) {
+  void reserve(size_t count, size_t bucket_room = 0,
+               LineWriting writing = kBestLineWriting) {
+    assert(writing == LineWriting::kCached || kCanStream);
     *this = RecordIndex();
     mix_.seed();
+    writing_ = writing;
     groups_ = (count + count * 2 / 5) / kGroup + 1;
     size_t allocated = groups_;
     if (groups_ >= kStagedFrom && groups_ <= UINT32_MAX) {
@@ -101,6 +138,10 @@ class RecordIndex {
       room_ = std::min(bucket_room ? bucket_room : mean + mean / 8 + 64,
                        kBucketRoom);
       fill_ = PageArray<uint32_t>(buckets_, PageRounding::kWhole);
+      // A line for each bucket, from a cache line's start.
+      lines_ = PageArray<Staged>((buckets_ + 1) * kGroup, PageRounding::kWhole);
+      const auto at = reinterpret_cast<uintptr_t>(lines_.get());
+      first_line_ = lines_.get() + (-at % kGroupBytes) / sizeof(Staged);
     }
     // Groups start at cache lines (the allocation has a group to spare).
     slots_ = PageArray<Slot>((allocated + 1) * kGroup, PageRounding::kKept);
@@ -154,8 +195,12 @@ class RecordIndex {
     const size_t bucket = h >> kBucketShift;
     if (fill_[bucket] < room_) {
       const auto within = static_cast<uint32_t>(h & (kBucketGroups - 1));
-      staged_in(bucket)[fill_[bucket]++] =
-          Staged{within << kTagBits | tag_of(mixed), value};
+      const uint32_t n = fill_[bucket]++;
+      Staged* line = first_line_ + bucket * kGroup;
+      line[n % kGroup] = Staged{within << kTagBits | tag_of(mixed), value};
+      if (n % kGroup == kGroup - 1) {
+        write_line(staged_in(bucket) + (n + 1 - kGroup), line);
+      }
     } else {
       // The slots hold staged keys until finish(): a key whose bucket is
       // full waits there too.
@@ -170,6 +215,11 @@ class RecordIndex {
   template <typename HashAt>
   uint32_t finish(const HashAt& hash_at, uint32_t* earlier) {
     if (buckets_) {
+#if defined(__SSE2__)
+      // Streaming stores are weakly ordered: fenced before they are read,
+      // as after any.
+      if (writing_ == LineWriting::kStreaming) _mm_sfence();
+#endif
       // A bucket's keys are taken out of its groups before they are
       // cleared: its own, before the bucket before it adds keys that run
       // on into them. The keys of the buckets up to b fill no more than
@@ -195,6 +245,7 @@ class RecordIndex {
       }
       late_ = {};
       fill_.reset();
+      lines_.reset();
     }
     used_.reset();
     *earlier = earlier_;
@@ -251,11 +302,27 @@ class RecordIndex {
   Staged* staged_in(size_t bucket) const {
     return reinterpret_cast<Staged*>(group(bucket << kBucketShift));
   }
+  // Writes a bucket's line of eight staged keys to its groups, at `to`.
+  void write_line(Staged* to, const Staged* line) const {
+#if defined(__SSE2__)
+    if (writing_ == LineWriting::kStreaming) {
+      auto* out = reinterpret_cast<__m128i*>(to);
+      const auto* in = reinterpret_cast<const __m128i*>(line);
+      for (int k = 0; k < 4; ++k) _mm_stream_si128(out + k, in[k]);
+      return;
+    }
+#endif
+    std::memcpy(static_cast<void*>(to), line, kGroupBytes);
+  }
   // Copies a bucket's staged keys to `keys` and frees its groups (past
-  // its staged keys they were never written).
+  // its staged keys they were never written): its whole lines from
+  // there, the rest from its line.
   void take_out(size_t bucket, Staged* keys) {
     Staged* staged = staged_in(bucket);
-    std::memcpy(keys, staged, fill_[bucket] * sizeof(Staged));
+    const uint32_t whole = fill_[bucket] / kGroup * kGroup;
+    std::memcpy(keys, staged, whole * sizeof(Staged));
+    std::memcpy(keys + whole, first_line_ + bucket * kGroup,
+                (fill_[bucket] - whole) * sizeof(Staged));
     std::memset(static_cast<void*>(staged), 0, fill_[bucket] * sizeof(Staged));
   }
 
@@ -316,6 +383,10 @@ class RecordIndex {
   // The buckets, while staging: fill_[b] keys of bucket b wait in its
   // groups (staged_in), and late_ those that found it full.
   PageArray<uint32_t> fill_;
+  // Each bucket's keys since its last whole line, at first_line_ + 8 * b.
+  PageArray<Staged> lines_;
+  Staged* first_line_ = nullptr;
+  LineWriting writing_ = kBestLineWriting;
   std::vector<Late> late_;
   size_t allocated_ = 0;  // groups in slots_, past its first cache line
 #ifndef NDEBUG

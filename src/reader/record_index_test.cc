@@ -9,10 +9,16 @@ namespace stblc {
 namespace {
 
 // Keys staged in buckets of every fullness, from none kept back to all
-// sent straight to the slots (room 1), give the same index: each key
-// found at its position, absent keys not, and the first key given again
-// told with where it was first.
-TEST(RecordIndex, SameIndexWhateverTheBucketsHold) {
+// added after the buckets (room 1), and their lines written either way,
+// give the same index: each key found at its position, absent keys not,
+// and the first key given again told with where it was first.
+class RecordIndexTest
+    : public ::testing::TestWithParam<RecordIndex::LineWriting> {};
+
+INSTANTIATE_TEST_SUITE_P(Writings, RecordIndexTest,
+                         ::testing::ValuesIn(RecordIndex::line_writings()));
+
+TEST_P(RecordIndexTest, SameIndexWhateverTheBucketsHold) {
   std::vector<uint64_t> hashes;
   for (uint64_t i = 0; i < 200000; ++i)
     hashes.push_back(i * 0x9E3779B97F4A7C15u);
@@ -22,7 +28,7 @@ TEST(RecordIndex, SameIndexWhateverTheBucketsHold) {
   const auto hash_at = [&](uint32_t position) { return hashes[position]; };
   for (const size_t room : {size_t{0}, size_t{1}, size_t{500}, size_t{1400}}) {
     RecordIndex index;
-    index.reserve(hashes.size(), room);
+    index.reserve(hashes.size(), room, GetParam());
     for (uint32_t i = 0; i < hashes.size(); ++i)
       index.stage(hashes[i], i, hash_at);
     uint32_t earlier = 0;
@@ -44,7 +50,7 @@ TEST(RecordIndex, SameIndexWhateverTheBucketsHold) {
   }
   // Below the buckets' size, and empty.
   RecordIndex small;
-  small.reserve(3);
+  small.reserve(3, 0, GetParam());
   for (uint32_t i = 0; i < 3; ++i) small.stage(hashes[i], i, hash_at);
   uint32_t earlier = 0;
   EXPECT_EQ(small.finish(hash_at, &earlier), RecordIndex::kAbsent);

@@ -313,7 +313,7 @@ TEST(StblReader, OpensATableOfCraftedHashes) {
 void write_file(const std::string& file, const std::vector<uint8_t>& bytes) {
   FILE* f = fopen(file.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
 }
 
