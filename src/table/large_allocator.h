@@ -1,5 +1,6 @@
 // An allocator for the table's big arrays. Allocations of 2 MiB or more are
-// mapped directly; smaller ones go to the ordinary allocator. Failure is
+// mapped directly, from a huge page's boundary; smaller ones go to the
+// ordinary allocator. Failure is
 // handled as operator new handles it: the new-handler is called if there
 // is one, else std::bad_alloc thrown.
 //
@@ -34,6 +35,10 @@ enum class Access {
   kRandom,      // probed at random: huge pages always asked for
   kSequential,  // filled and read in order: huge pages while they are cheap
 };
+
+// Allocations of this many bytes or more are mapped, from a huge page's
+// boundary (none where built without huge pages).
+size_t mapped_from();
 
 void* allocate_large(size_t bytes, Access access = Access::kRandom);
 void free_large(void* p, size_t bytes);

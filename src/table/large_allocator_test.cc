@@ -76,6 +76,11 @@ TEST_P(LargeAllocation, KeepsItsBytesAsItGrows) {
   for (Access access : {Access::kRandom, Access::kSequential}) {
     for (size_t bytes : sizes) {
       void* fresh = allocate_large(bytes, access);
+      // A mapping that starts elsewhere takes small pages at its ends,
+      // and one of two huge pages' length none at all.
+      if (bytes >= mapped_from()) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(fresh) % (2 * kMiB), 0u) << bytes;
+      }
       fill(fresh, 0, bytes);
       EXPECT_EQ(wrong_bytes(fresh, bytes), 0u) << bytes;
       free_large(fresh, bytes);
