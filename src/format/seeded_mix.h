@@ -36,6 +36,13 @@ class SeededMix {
     multiplier_ = fresh() | 0x8000000000000001u;
   }
 
+  // For tests that choose where keys go: from now on the mix gives each
+  // key hash back as it is.
+  void be_identity_for_testing() {
+    seed_ = 0;
+    multiplier_ = 1;
+  }
+
   uint64_t operator()(uint64_t key_hash) const {
     const Product product =
         static_cast<Product>(key_hash ^ seed_) * multiplier_;

@@ -42,7 +42,12 @@
 // key took 180 to 220 ns at a load of one half, 250 to 330 with single
 // slots at 5/7, and 210 to 215 with groups: a load of 5/7 is what 16 bytes
 // an entry allow beside the 4-byte list of record starts; at one half the
-// groups' misses took 180 to 200 ns.
+// groups' misses took 180 to 200 ns. A search that branched on each slot
+// it read kept the next lookup waiting (the branch waits on the group's
+// line and goes either way); reading the group whole, with one branch,
+// took a missing key from 308 to 243 ns and a hit from 788 to 765, where
+// the reader before the groups took 238 and 847 (medians of 7 runs in
+// turn, one session).
 //
 // Filling: as the walk gives each key, stage() puts it in the bucket of
 // its home group (2^8 groups, 16 KiB: in the cache at once), and finish()
@@ -78,6 +83,7 @@
 #define STBLC_READER_RECORD_INDEX_H_
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -151,6 +157,10 @@ class RecordIndex {
     limit_ = count;
     used_ = PageArray<uint8_t>(groups_, PageRounding::kWhole);
   }
+  // For tests, after reserve(): a key hash's bits are its mix, so that
+  // its low 24 bits are its tag and its top bits pick its home group.
+  void use_identity_mix_for_testing() { mix_.be_identity_for_testing(); }
+
   // Bytes kept for lookups.
   size_t memory() const { return slots_ ? (allocated_ + 1) * kGroupBytes : 0; }
 
@@ -167,15 +177,22 @@ class RecordIndex {
     const uint64_t mixed = mix_(key_hash);
     const uint32_t tag = tag_of(mixed);
     for (size_t g = home(mixed);; g = next(g)) {
+      // The whole group at once, without a branch on each slot: a branch
+      // that waits on the group's line from memory and goes either way
+      // keeps the next lookup from starting until the line is there.
       const Slot* slots = group(g);
-      for (size_t k = 0; k < kGroup; ++k) {
-        const Slot slot = slots[k];
-        // A group fills from its first slot: a free one ends the search.
-        if (slot.value_plus_one == 0) return kAbsent;
-        if (slot.tag == tag && hash_at(slot.value_plus_one - 1) == key_hash) {
-          return slot.value_plus_one - 1;
-        }
+      unsigned same = 0;
+      unsigned used = 0;
+      for (unsigned k = 0; k < kGroup; ++k) {
+        same |= unsigned{slots[k].tag == tag} << k;
+        used |= unsigned{slots[k].value_plus_one != 0} << k;
       }
+      for (same &= used; same; same &= same - 1) {
+        const uint32_t value = slots[std::countr_zero(same)].value_plus_one - 1;
+        if (hash_at(value) == key_hash) return value;
+      }
+      // A group fills from its first slot: a free one ends the search.
+      if (used != kFullGroup) return kAbsent;
     }
   }
 
@@ -275,6 +292,7 @@ class RecordIndex {
   // A group of slots is a cache line.
   static constexpr size_t kGroup = 8;
   static constexpr size_t kGroupBytes = 64;
+  static constexpr unsigned kFullGroup = (1u << kGroup) - 1;
   // A bucket covers 2^8 groups (16 KiB); tables of fewer than 2^13 groups
   // fit the cache whole and are filled directly.
   static constexpr int kBucketShift = 8;

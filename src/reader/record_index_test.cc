@@ -62,5 +62,32 @@ TEST_P(RecordIndexTest, SameIndexWhateverTheBucketsHold) {
   EXPECT_EQ(RecordIndex().find(hashes[0], hash_at), RecordIndex::kAbsent);
 }
 
+// Keys whose tags are equal but whose key hashes differ, in one group and
+// on into the next: each is found past the others, an absent key with
+// their tag is not (and the search ends), and a repeat is told.
+TEST_P(RecordIndexTest, TellsKeysApartWhoseTagsAreEqual) {
+  // Four groups: the top two bits pick the home, the low 24 are the tag.
+  std::vector<uint64_t> hashes;
+  for (uint64_t i = 0; i < 12; ++i) hashes.push_back(0x123456 | i << 30);
+  hashes.push_back(uint64_t{3} << 62 | 0x123456);  // home 3, on into 0
+  hashes.push_back(hashes[4]);
+  const auto hash_at = [&](uint32_t position) { return hashes[position]; };
+  RecordIndex index;
+  index.reserve(20, 0, GetParam());
+  index.use_identity_mix_for_testing();
+  for (uint32_t i = 0; i < hashes.size(); ++i) {
+    index.stage(hashes[i], i, hash_at);
+  }
+  uint32_t earlier = 0;
+  EXPECT_EQ(index.finish(hash_at, &earlier), 13u);
+  EXPECT_EQ(earlier, 4u);
+  for (uint32_t i = 0; i < 13; ++i)
+    EXPECT_EQ(index.find(hashes[i], hash_at), i);
+  EXPECT_EQ(index.find(0x123456 | uint64_t{77} << 30, hash_at),
+            RecordIndex::kAbsent);
+  EXPECT_EQ(index.find(uint64_t{2} << 62 | 0x123456, hash_at),
+            RecordIndex::kAbsent);
+}
+
 }  // namespace
 }  // namespace stblc
