@@ -179,9 +179,7 @@ size_t near_tag_length(std::string_view source, size_t at) {
 }
 
 PairFinder::PairFinder(std::string_view source)
-    : source_(source), lines_(source) {
-  assert(source.find('\0') == std::string_view::npos);
-}
+    : source_(source), lines_(source) {}
 
 PairSearch PairFinder::next_pair(Pair* pair, PairError* error) {
   assert(!ended_);  // nothing is asked after the end or an error

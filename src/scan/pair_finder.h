@@ -108,8 +108,9 @@ struct Pair {
 // The pairs of one source in order, from a cursor that moves past each.
 class PairFinder {
  public:
-  // The source must outlive the finder and hold no zero byte: the scanned
-  // text ends at the first one.
+  // The source must outlive the finder. A zero byte is a byte like any
+  // other here: the scanned text ends at the first one, where the caller
+  // cuts it.
   explicit PairFinder(std::string_view source);
 
   // kPair and the next pair, kEnd when no <KEY> follows, or kError and the

@@ -51,8 +51,9 @@ struct PairBatch {
 
 class PairStream {
  public:
-  // The source must outlive the stream and hold no zero byte. With
-  // on_thread, the batches are filled on a second thread.
+  // The source must outlive the stream (a zero byte in it is a byte like
+  // any other, as for PairFinder). With on_thread, the batches are filled
+  // on a second thread.
   PairStream(std::string_view source, bool on_thread,
              TextCheck check = TextCheck::kNone);
 

@@ -1,6 +1,7 @@
 #include "scan/scan_source.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "format/hex.h"
 #include "format/text_encoding.h"
@@ -190,25 +191,36 @@ void Scanner::warn(ScanWarning::Kind kind, std::string_view key, size_t at,
 
 ScanResult scan_buffer(std::string_view source, StringTable& table,
                        const ScanContext& context) {
-  // Nothing after the first zero byte is ever looked at.
+  const auto on_thread = [&context](size_t size) {
+    return context.threads == ScanThreads::kAuto
+               ? PairStream::worth_a_thread(size)
+               : context.threads == ScanThreads::kTwo;
+  };
+  const TextCheck check = table.encoding() == Encoding::kUtf8
+                              ? TextCheck::kCountUtf8
+                          : context.warn_of_utf8 ? TextCheck::kHoldsUtf8
+                                                 : TextCheck::kNone;
+  // Nothing after the first zero byte is ever looked at. Finding it takes
+  // a pass over the source, which the second thread's search of the whole
+  // source overlaps (at a million entries, 175 MB, 20 ms of 330); a source
+  // seldom holds one, and where it does the search starts again before it,
+  // before a pair was taken.
+  std::optional<PairStream> stream;
+  if (on_thread(source.size())) stream.emplace(source, true, check);
   bool cut_at_zero;
   const std::string_view text = before_first_zero(source, &cut_at_zero);
+  if (!stream || text.size() != source.size()) {
+    stream.reset();
+    stream.emplace(text, on_thread(text.size()), check);
+  }
 
   Scanner scanner(text, table, context);
   // A UTF-16 source holds its tags as units, not bytes: none is found.
   if (source.starts_with("\xFF\xFE") || source.starts_with("\xFE\xFF")) {
     scanner.warn_of_utf16();
   }
-  const bool on_thread = context.threads == ScanThreads::kAuto
-                             ? PairStream::worth_a_thread(text.size())
-                             : context.threads == ScanThreads::kTwo;
-  const TextCheck check = table.encoding() == Encoding::kUtf8
-                              ? TextCheck::kCountUtf8
-                          : context.warn_of_utf8 ? TextCheck::kHoldsUtf8
-                                                 : TextCheck::kNone;
-  PairStream stream(text, on_thread, check);
   for (;;) {
-    const PairBatch& batch = stream.next();
+    const PairBatch& batch = stream->next();
     if (!scanner.add_batch(batch.pairs)) break;  // a limit of the table
     if (batch.error) {
       scanner.fail(*batch.error);
