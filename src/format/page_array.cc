@@ -21,11 +21,22 @@ size_t mapped_length(size_t bytes, PageRounding rounding) {
                   rounding == PageRounding::kWhole ? kHugePage : kSmallPage);
 }
 
-// Maps a huge page more than needed, then trims the mapping to start at a
-// huge page's boundary; null where that cannot be done.
+// Fresh pages from a huge page's boundary, asking for huge pages; null
+// where that cannot be done.
 void* map_aligned(size_t bytes, PageRounding rounding) {
   const size_t length = mapped_length(bytes, rounding);
-  if (length < bytes || length + kHugePage < length) return nullptr;
+  if (length < bytes) return nullptr;
+  void* p = map_from_huge_page(length);
+  // Only a hint: nothing changes where it is refused.
+  if (p) madvise(p, length, MADV_HUGEPAGE);
+  return p;
+}
+
+}  // namespace
+
+void* map_from_huge_page(size_t length) {
+  if (length > SIZE_MAX - kHugePage) return nullptr;
+  // A huge page more than needed, then trimmed at both ends.
   void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) return nullptr;
@@ -36,13 +47,8 @@ void* map_aligned(size_t bytes, PageRounding rounding) {
   if (end > aligned + length) {
     munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
   }
-  void* p = reinterpret_cast<void*>(aligned);
-  // Only a hint: nothing changes where it is refused.
-  madvise(p, length, MADV_HUGEPAGE);
-  return p;
+  return reinterpret_cast<void*>(aligned);
 }
-
-}  // namespace
 
 void* allocate_pages(size_t bytes, PageRounding rounding) {
   for (;;) {

@@ -32,6 +32,12 @@ enum class PageRounding {
   kWhole,  // freed soon: its end rounded up to a huge page too
 };
 
+// Maps `length` bytes (a multiple of 4 KiB) of fresh, zeroed memory that
+// start at a huge page's boundary (munmap() frees them); null where the
+// system refuses. A mapping that starts elsewhere takes small pages at its
+// ends, and one two huge pages long or less takes none.
+void* map_from_huge_page(size_t length);
+
 // `bytes` zeroed bytes; free_pages() frees them, given the same arguments.
 void* allocate_pages(size_t bytes, PageRounding rounding);
 void free_pages(void* p, size_t bytes, PageRounding rounding);

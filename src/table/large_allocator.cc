@@ -10,6 +10,8 @@
 #include <mutex>
 #include <new>
 
+#include "format/page_array.h"
+
 namespace stblc {
 namespace {
 
@@ -89,24 +91,13 @@ void choose_sequential_pages(void* mapping, size_t fresh, size_t bytes) {
 #endif
 }
 
-// A mapping of `bytes` (at least a huge page) that starts at a huge page's
-// boundary: one that does not can take no huge page where it is no longer
-// than two (a 2 MiB text block never did), and takes small pages at both
-// ends where it is longer.
+// A text block of 2 MiB mapped wherever mmap() put it spans two huge
+// pages' frames and never took a huge page.
 void* map_fresh(size_t bytes) {
   const size_t length = (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
-  if (length < bytes || length > SIZE_MAX - kHugePage) fail_allocation();
-  void* area = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (area == MAP_FAILED) fail_allocation();
-  const auto start = reinterpret_cast<uintptr_t>(area);
-  const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-  if (aligned > start) munmap(area, aligned - start);
-  const uintptr_t end = start + length + kHugePage;
-  if (end > aligned + length) {
-    munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
-  }
-  return reinterpret_cast<void*>(aligned);
+  void* p = length < bytes ? nullptr : map_from_huge_page(length);
+  if (!p) fail_allocation();
+  return p;
 }
 
 }  // namespace
