@@ -348,7 +348,9 @@ class RecordIndex {
   // slot on the way holds its key hash: then the pair is noted, larger
   // value first, and nothing added. used_ counts each group's slots, so
   // that neither the free slot nor a tag that matches is searched for
-  // slot by slot: branches taken at random cost more than the rest.
+  // slot by slot: branches taken at random cost more than the rest. (The
+  // count taken from the slots themselves, as find() does, made an open
+  // 8% slower: 50.7 against 46.8 ms, 21 runs.)
   template <typename HashAt>
   void add(size_t home, uint32_t tag, uint32_t value, const HashAt& hash_at) {
     for (size_t g = home;; g = next(g)) {
