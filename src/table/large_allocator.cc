@@ -95,9 +95,7 @@ void choose_sequential_pages(void* mapping, size_t fresh, size_t bytes) {
 // pages' frames and never took a huge page.
 void* map_fresh(size_t bytes) {
   const size_t length = (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
-  void* p = length < bytes ? nullptr : map_from_huge_page(length);
-  if (!p) fail_allocation();
-  return p;
+  return length < bytes ? nullptr : map_from_huge_page(length);
 }
 
 }  // namespace
@@ -119,11 +117,15 @@ void judge_huge_pages_for_testing(bool cheap) {
 size_t mapped_from() { return kHugePage; }
 
 void* allocate_large(size_t bytes, Access access) {
-  if (bytes < kHugePage) {
-    if (void* p = std::malloc(bytes ? bytes : 1)) return p;
-    fail_allocation();
-  }
+  void* p = allocate_large_or_null(bytes, access);
+  if (!p) fail_allocation();
+  return p;
+}
+
+void* allocate_large_or_null(size_t bytes, Access access) {
+  if (bytes < kHugePage) return std::malloc(bytes ? bytes : 1);
   void* p = map_fresh(bytes);
+  if (!p) return nullptr;
   if (access == Access::kSequential) {
     choose_sequential_pages(p, 0, bytes);
   } else {

@@ -41,6 +41,9 @@ enum class Access {
 size_t mapped_from();
 
 void* allocate_large(size_t bytes, Access access = Access::kRandom);
+// As allocate_large(), but null where the memory is not there: for a
+// thread that must not fail (nor call the new-handler) on its account.
+void* allocate_large_or_null(size_t bytes, Access access);
 void free_large(void* p, size_t bytes);
 // Makes a kSequential allocation of old_bytes (null when 0) new_bytes long,
 // keeping its first old_bytes. Large ones are moved by remapping, not

@@ -17,6 +17,11 @@ constexpr size_t kTextBlockSize = size_t{2} << 20;
 // Texts larger than this get a block of their own, so that a block's tail
 // is never wasted on a big one.
 constexpr size_t kOwnBlockThreshold = kTextBlockSize / 4;
+// A table that has filled this many whole blocks is large: the pages of
+// its next blocks are faulted in on a thread of their own, this many ahead
+// (table/page_supply.h).
+constexpr size_t kSupplyFrom = 4;
+constexpr size_t kSupplyAhead = 2;
 
 }  // namespace
 
@@ -35,9 +40,18 @@ const StringEntry* StringTable::find(uint64_t key_hash) const {
 uint8_t* StringTable::allocate_text(size_t size, size_t slack) {
   auto new_block = [this](size_t block_size) {
     blocks_.push_back(Block{nullptr, 0});  // first, so nothing can leak
-    blocks_.back() = Block{
-        static_cast<uint8_t*>(allocate_large(block_size, Access::kSequential)),
-        block_size};
+    void* supplied = nullptr;
+    if (block_size == kTextBlockSize) {
+      if (!supply_ && ++whole_blocks_ >= kSupplyFrom) {
+        supply_ = std::make_unique<PageSupply>(kTextBlockSize, kSupplyAhead);
+      }
+      if (supply_) supplied = supply_->take();
+    }
+    blocks_.back() =
+        Block{static_cast<uint8_t*>(
+                  supplied ? supplied
+                           : allocate_large(block_size, Access::kSequential)),
+              block_size};
     return blocks_.back().bytes;
   };
   if (size > kOwnBlockThreshold) return new_block(size + slack);

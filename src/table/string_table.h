@@ -30,6 +30,7 @@
 #include "format/text_encoding.h"
 #include "table/growing_array.h"
 #include "table/large_allocator.h"
+#include "table/page_supply.h"
 
 namespace stblc {
 
@@ -128,6 +129,9 @@ class StringTable {
   uint64_t text_bytes_ = 0;  // the lengths of the entries' texts, summed
   uint8_t* block_free_ = nullptr;
   size_t block_left_ = 0;
+  // Whole blocks allocated, until a large table starts supply_.
+  size_t whole_blocks_ = 0;
+  std::unique_ptr<PageSupply> supply_;
 };
 
 }  // namespace stblc
