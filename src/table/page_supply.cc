@@ -49,7 +49,8 @@ void PageSupply::run() {
     }
     void* block = allocate_large_or_null(block_size_, Access::kSequential);
     if (!block) return;  // the table allocates its own
-    // A fresh page holds zeros: writing one faults it in.
+    // Writing a byte of each page faults it in; the table writes them all
+    // before it reads any.
     auto* bytes = static_cast<volatile char*>(block);
     for (size_t at = 0; at < block_size_; at += kPage) bytes[at] = 0;
     std::lock_guard lock(mutex_);

@@ -38,8 +38,8 @@ class PageSupply {
   PageSupply(const PageSupply&) = delete;
   PageSupply& operator=(const PageSupply&) = delete;
 
-  // A block of block_size bytes, zeroed, its pages in; null when none is
-  // ready. Freed with free_large(p, block_size).
+  // A block of block_size bytes, as allocate_large() gives them, its pages
+  // in; null when none is ready. Freed with free_large(p, block_size).
   void* take();
 
  private:
