@@ -201,20 +201,6 @@ ReadResult read_all(int fd, const struct stat& st, ReadUntil until) {
 
 }  // namespace
 
-// A large buffer about to be filled by read() asks for transparent huge
-// pages where the system gives them on request: a 44 MB table then takes
-// 22 page faults instead of 11,000, which cost more than the copy itself.
-// Only a hint; it changes nothing where refused.
-void advise_huge_pages(const void* data, size_t size) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (start + size) & ~(kHugePage - 1);
-  if (end > first) {
-    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-  }
-}
-
 ReadResult read_file(const char* path, ReadUntil until, FileAccess access) {
   ReadResult result;
   const Opened opened = open_for_reading(path);

@@ -123,11 +123,6 @@ struct OpenedFile {
 };
 OpenedFile open_file(const char* path, FileAccess access);
 
-// Asks for transparent huge pages for the whole 2 MiB pages inside a large
-// allocation about to be filled (see file_bytes.cc): fewer page faults and
-// TLB misses. Only a hint; nothing changes where it is refused.
-void advise_huge_pages(const void* data, size_t size);
-
 }  // namespace stblc
 
 #endif  // STBLC_FORMAT_FILE_BYTES_H_
